@@ -1,0 +1,21 @@
+#include <QApplication>
+#include <QTimer>
+
+#include "app/qt/TrovaneApp.h"
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    WizardState state;
+    CTrovaneApp app(state);
+    if (!app.InitInstance()) {
+        return app.ExitCode();
+    }
+    // The page loop starts once the event loop runs, as the hidden main
+    // window's posted message started it.
+    QTimer::singleShot(0, &application, [&] {
+        app.RunWizard();
+        QApplication::quit();
+    });
+    QApplication::exec();
+    return app.ExitInstance();
+}

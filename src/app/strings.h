@@ -1,0 +1,18 @@
+#pragma once
+
+// The wizard's string table: user-visible texts by resource id.
+
+inline constexpr const char* kProductTitle = "QUORVA車載式導航更新精靈V2.0.0.34";
+
+enum StringId : int {
+    IDS_OLE_INIT_FAILED = 100,
+    IDS_SOCKETS_INIT_FAILED = 104,
+    IDS_PRODUCT_TITLE = 128,
+    IDS_ABOUT_MENU = 307,
+    IDS_CONFIRM_LEAVE = 315,
+    IDS_CONFIRM_STOP_WORKER = 326,
+    IDS_TOOL_VERSION = 1038,
+};
+
+// The text of a string id; an empty text for an id the table does not hold.
+const char* LoadString(int id);

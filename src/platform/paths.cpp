@@ -1,0 +1,214 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/drive_map.h"
+#include "platform/win_error.h"
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool Exists(const std::string& nativePath) {
+    struct stat info {};
+    return lstat(nativePath.c_str(), &info) == 0;
+}
+
+// Finds the entry of `folder` whose name equals `name` ignoring ASCII case.
+// Several candidates: the smallest name in byte order, so the choice is stable.
+bool FindCaseInsensitive(const std::string& folder, const std::string& name, std::string& found) {
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool any = false;
+    while (dirent* entry = readdir(dir)) {
+        std::string_view candidate = entry->d_name;
+        if (EqualsIgnoreCase(candidate, name) && (!any || candidate < found)) {
+            found = candidate;
+            any = true;
+        }
+    }
+    closedir(dir);
+    return any;
+}
+
+std::string CurrentFolder() {
+    std::string buffer(4096, '\0');
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return "/";
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+bool MatchFrom(std::string_view pattern, std::string_view name) {
+    // Iterative match with single-star backtracking.
+    size_t p = 0;
+    size_t n = 0;
+    size_t starP = std::string_view::npos;
+    size_t starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+}  // namespace
+
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*" || pattern == "*") {
+        return true;
+    }
+    if (MatchFrom(pattern, name)) {
+        return true;
+    }
+    // "name.*" also matches a name without any extension.
+    if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos) {
+        return MatchFrom(pattern.substr(0, pattern.size() - 2), name);
+    }
+    return false;
+}
+
+WindowsPath SplitWindowsPath(std::string_view path) {
+    WindowsPath result;
+    std::string_view rest = path;
+    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
+        result.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+        rest.remove_prefix(2);
+    } else if (rest.empty() || !IsSeparator(rest.front())) {
+        // Relative: start from the current folder's Windows form.
+        WindowsPath base = SplitWindowsPath(ToWindowsPath(CurrentFolder()));
+        result = base;
+    }
+    size_t i = 0;
+    while (i < rest.size()) {
+        while (i < rest.size() && IsSeparator(rest[i])) {
+            ++i;
+        }
+        size_t end = i;
+        while (end < rest.size() && !IsSeparator(rest[end])) {
+            ++end;
+        }
+        std::string_view component = rest.substr(i, end - i);
+        if (component.empty() || component == ".") {
+            // nothing
+        } else if (component == "..") {
+            if (!result.components.empty()) {
+                result.components.pop_back();
+            }
+        } else {
+            result.components.emplace_back(component);
+        }
+        i = end;
+    }
+    return result;
+}
+
+NativePath ToNativePath(std::string_view windowsPath) {
+    NativePath result;
+    const WindowsPath split = SplitWindowsPath(windowsPath);
+    const auto drive = FindDrive(split.drive);
+    if (!drive) {
+        result.error = kErrorPathNotFound;
+        return result;
+    }
+    std::string native = drive->folder;
+    bool searching = true;
+    for (const std::string& component : split.components) {
+        std::string candidate = native + "/" + component;
+        if (searching && !Exists(candidate)) {
+            std::string found;
+            if (FindCaseInsensitive(native, component, found)) {
+                candidate = native + "/" + found;
+            } else {
+                searching = false;
+            }
+        }
+        native = std::move(candidate);
+    }
+    result.isDriveRoot = split.components.empty();
+    result.path = native.empty() ? "/" : native;
+    return result;
+}
+
+std::string ToWindowsPath(std::string_view nativePath) {
+    std::string absolute(nativePath);
+    if (absolute.empty() || absolute.front() != '/') {
+        absolute = CurrentFolder() + "/" + absolute;
+    }
+    char bestLetter = 'Z';
+    size_t bestLength = 0;
+    bool found = false;
+    for (const DriveMapping& mapping : MappedDrives()) {
+        const std::string& folder = mapping.folder;
+        const bool matches =
+            folder.empty() ||
+            (absolute.compare(0, folder.size(), folder) == 0 &&
+             (absolute.size() == folder.size() || absolute[folder.size()] == '/'));
+        if (matches && (!found || folder.size() > bestLength ||
+                        (folder.size() == bestLength && mapping.letter != 'Z' && bestLetter == 'Z'))) {
+            bestLetter = mapping.letter;
+            bestLength = folder.size();
+            found = true;
+        }
+    }
+    std::string rest = absolute.substr(bestLength);
+    std::string result;
+    result += bestLetter;
+    result += ':';
+    for (char c : rest) {
+        result += (c == '/') ? '\\' : c;
+    }
+    if (result.size() == 2) {
+        result += '\\';
+    }
+    // Collapse doubled separators the Linux path may carry.
+    std::string collapsed;
+    for (char c : result) {
+        if (c == '\\' && !collapsed.empty() && collapsed.back() == '\\') {
+            continue;
+        }
+        collapsed += c;
+    }
+    return collapsed;
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A Windows-form path taken apart: "E:\KT_Way\..\Maps\" gives drive 'E' and
+// the components {"Maps"}. Both separators count, doubled separators and "."
+// vanish, and ".." never climbs above the drive's root.
+struct WindowsPath {
+    char drive = 'Z';
+    std::vector<std::string> components;
+};
+
+// Splits a path. A path without a drive that starts with a separator belongs
+// to Z:; a relative path is taken relative to the current folder.
+WindowsPath SplitWindowsPath(std::string_view path);
+
+struct NativePath {
+    uint32_t error = 0;      // 0, or kErrorPathNotFound when the drive is not mapped
+    std::string path;        // the Linux path
+    bool isDriveRoot = false;
+};
+
+// Maps a Windows-form path onto the Linux file system. Each component that
+// does not exist with its exact case is looked up ignoring ASCII case; the
+// components after the first missing one are kept as given.
+NativePath ToNativePath(std::string_view windowsPath);
+
+// The Windows form of a Linux path: the drive whose folder is the longest
+// prefix of the path, Z: when no other drive holds it.
+std::string ToWindowsPath(std::string_view nativePath);
+
+// True when the ASCII letters of both texts are equal ignoring case.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+
+// Windows wildcard match ('*', '?'), ignoring ASCII case. "*.*" matches every
+// name and "name.*" also matches "name" without an extension, as on Windows.
+bool MatchesWildcard(std::string_view pattern, std::string_view name);
+
+}  // namespace platform
