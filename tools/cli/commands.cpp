@@ -1,7 +1,21 @@
 #include "cli/commands.h"
 
-const std::vector<CliCommand>& AllCommands() {
-    static const std::vector<CliCommand> commands = {};
+#include <algorithm>
+#include <cstring>
+
+namespace {
+std::vector<CliCommand>& Registry() {
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+}  // namespace
+
+RegisterCliCommand::RegisterCliCommand(const CliCommand& command) { Registry().push_back(command); }
+
+std::vector<CliCommand> AllCommands() {
+    std::vector<CliCommand> commands = Registry();
+    std::sort(commands.begin(), commands.end(),
+              [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
     return commands;
 }
 

@@ -11,6 +11,12 @@ struct CliCommand {
     int (*run)(const std::vector<std::string>& args);
 };
 
-// Every subcommand, in the order `help` lists them.
-const std::vector<CliCommand>& AllCommands();
+// Every subcommand, sorted by name.
+std::vector<CliCommand> AllCommands();
 void PrintUsage(FILE* out);
+
+// Each subcommand's file registers itself with a static object:
+//   static const RegisterCliCommand kRegistered{{"sha1", "FILE...  print digests", RunSha1}};
+struct RegisterCliCommand {
+    explicit RegisterCliCommand(const CliCommand& command);
+};
