@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include "app/strings.h"
+#include "platform/paths.h"
 
 void SetExeFolder(WizardState& state, const std::string& moduleFileName) {
     state.ExeFolder = moduleFileName;
@@ -11,7 +12,11 @@ void SetExeFolder(WizardState& state, const std::string& moduleFileName) {
         return;
     }
     const std::string fileName = moduleFileName.substr(slash + 1);
-    state.ExeBaseName = fileName.size() > 4 ? fileName.substr(0, fileName.size() - 4) : std::string();
+    // Only a real ".exe" is cut off: a Linux program name has no extension,
+    // and cutting four characters from it would maim the name.
+    const bool hasExe = fileName.size() >= 4 &&
+                        platform::EqualsIgnoreCase(fileName.substr(fileName.size() - 4), ".exe");
+    state.ExeBaseName = hasExe ? fileName.substr(0, fileName.size() - 4) : fileName;
     state.ExeFolder = moduleFileName.substr(0, slash + 1);
 }
 

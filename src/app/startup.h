@@ -6,7 +6,7 @@
 #include "app/wizard_state.h"
 
 // ExeFolder and ExeBaseName from the module file name: the folder keeps its
-// trailing backslash, the base name loses its last four characters (".exe").
+// trailing backslash, the base name loses its ".exe".
 // Without any backslash ExeFolder is the whole name and ExeBaseName stays empty.
 void SetExeFolder(WizardState& state, const std::string& moduleFileName);
 

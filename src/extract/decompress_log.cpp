@@ -49,6 +49,12 @@ LogRead ReadLogTime(const std::string& path, platform::SystemTime& time) {
         size_t restGot = 0;
         file.Read(rest, sizeof rest, restGot);
     }
+    // A cut record is never taken for today's: a log that was not written
+    // whole says nothing reliable about when the extraction happened.
+    if (got < sizeof record) {
+        time = platform::SystemTime{};
+        return LogRead::Read;
+    }
     time.wYear = GetU16(record + 0);
     time.wMonth = GetU16(record + 2);
     time.wDayOfWeek = GetU16(record + 4);

@@ -20,23 +20,21 @@ QString SingleInstance::ServerName() {
 }
 
 bool SingleInstance::Claim() {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_.listen(ServerName())) {
-        std::fprintf(stderr, "quorva-wizard: instance server listening\n");
-        return true;
-    }
+    // Ask first: listening would quietly replace a running wizard's socket.
     if (AskRunningInstance()) {
         return false;
     }
-    // Nobody answers: a socket file left behind by a wizard that crashed.
+    // Nobody answers: whatever socket file is there was left by a wizard that crashed.
     QLocalServer::removeServer(ServerName());
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (server_.listen(ServerName())) {
         std::fprintf(stderr, "quorva-wizard: instance server listening\n");
         return true;
     }
     // Without the socket the rule cannot be kept; running is better than not.
     std::fprintf(stderr, "quorva-wizard: cannot listen on %s: %s\n",
-                 ServerName().toLocal8Bit().constData(), server_.errorString().toLocal8Bit().constData());
+                 ServerName().toLocal8Bit().constData(),
+                 server_.errorString().toLocal8Bit().constData());
     return true;
 }
 
