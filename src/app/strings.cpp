@@ -14,6 +14,12 @@ const char* LoadString(int id) {
             return "是否立即中止所有更新動作並離開更新程式?";
         case IDS_CONFIRM_STOP_WORKER:
             return "注意!更新精靈正在執行中\n您確定要中斷目前的動作並離開本更新安裝精靈?";
+        case IDS_REMOVABLE_STORAGE:
+            return "卸除式存放裝置";
+        case IDS_NO_REMOVABLE_DRIVE:
+            return "找不到有效的卸除式存放裝置!";
+        case IDS_CARD_CAPACITY:
+            return "儲存卡容量:";
         case IDS_TOOL_VERSION:
             return "V2.0.0.34";
         default:

@@ -16,7 +16,9 @@ uint64_t GetFolderSize(std::string_view pattern) {
     uint64_t total = 0;
     for (const platform::FindData& entry : entries) {
         if (entry.IsDirectory()) {
-            if (entry.name == "." || entry.name == "..") {
+            // A linked folder is not part of the tree, and may loop back into it.
+            if (entry.name == "." || entry.name == ".." ||
+                (entry.attributes & platform::kAttributeReparsePoint) != 0) {
                 continue;
             }
             total += GetFolderSize(std::string(folder) + entry.name + "\\*.*");
@@ -40,6 +42,11 @@ void DeleteFolderTree(std::string_view folder) {
     platform::FindFiles(base + "\\*.*", entries);
     for (const platform::FindData& entry : entries) {
         const std::string path = base + "\\" + entry.name;
+        if ((entry.attributes & platform::kAttributeReparsePoint) != 0) {
+            // Only the link goes; what it points at is outside the tree.
+            platform::DeleteFile(path);
+            continue;
+        }
         if (entry.IsDirectory()) {
             if (entry.name == "." || entry.name == "..") {
                 continue;

@@ -3,14 +3,38 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace platform {
 namespace {
 
-std::string Convert(const char* to, const char* from, std::string_view input, bool* lossless) {
-    if (lossless != nullptr) {
-        *lossless = true;
+// How many bytes of `input` one substituted character stands for. From UTF-8
+// that is the whole sequence, or its valid start when it is cut short, so an
+// emoji gives one '?' as it does on Windows; from Big5 it is one byte.
+size_t SkipLength(std::string_view input, bool fromUtf8) {
+    if (!fromUtf8 || input.empty()) {
+        return 1;
     }
+    const auto lead = static_cast<unsigned char>(input[0]);
+    size_t length = 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    }
+    size_t used = 1;
+    while (used < length && used < input.size() &&
+           (static_cast<unsigned char>(input[used]) & 0xC0) == 0x80) {
+        ++used;
+    }
+    return used;
+}
+
+std::string Convert(const char* to, const char* from, std::string_view input, bool* lossless) {
+    const bool fromUtf8 = std::string_view(from) == "UTF-8";
+    bool exact = true;
     iconv_t converter = iconv_open(to, from);
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         if (lossless != nullptr) {
@@ -27,6 +51,10 @@ std::string Convert(const char* to, const char* from, std::string_view input, bo
     while (inLeft > 0) {
         const size_t result = iconv(converter, &in, &inLeft, &out, &outLeft);
         if (result != static_cast<size_t>(-1)) {
+            // A positive count means characters were replaced by look-alikes.
+            if (result > 0) {
+                exact = false;
+            }
             break;
         }
         if (errno == E2BIG) {
@@ -36,10 +64,8 @@ std::string Convert(const char* to, const char* from, std::string_view input, bo
             outLeft = output.size() - used;
             continue;
         }
-        // EILSEQ or EINVAL (cut sequence): substitute one byte and go on.
-        if (lossless != nullptr) {
-            *lossless = false;
-        }
+        // EILSEQ or EINVAL (cut sequence): substitute one character and go on.
+        exact = false;
         if (outLeft == 0) {
             const size_t used = static_cast<size_t>(out - output.data());
             output.resize(output.size() * 2);
@@ -48,11 +74,15 @@ std::string Convert(const char* to, const char* from, std::string_view input, bo
         }
         *out++ = '?';
         --outLeft;
-        ++in;
-        --inLeft;
+        const size_t skip = SkipLength(std::string_view(in, inLeft), fromUtf8);
+        in += skip;
+        inLeft -= skip;
     }
     output.resize(static_cast<size_t>(out - output.data()));
     iconv_close(converter);
+    if (lossless != nullptr) {
+        *lossless = exact;
+    }
     return output;
 }
 

@@ -26,6 +26,21 @@ std::string TrimTrailingSlashes(std::string folder) {
     return folder;
 }
 
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Spaces around an entry ("E:=/a; F:=/b") are not part of it.
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 }  // namespace
 
 void SetDrive(char letter, const std::string& linuxFolder, DriveKind kind) {
@@ -81,10 +96,12 @@ std::vector<DriveMapping> ParseDriveList(std::string_view text) {
         if (end == std::string_view::npos) {
             end = text.size();
         }
-        std::string_view entry = text.substr(start, end - start);
-        if (entry.size() >= 4 && std::isalpha(static_cast<unsigned char>(entry[0])) &&
-            entry[1] == ':' && entry[2] == '=') {
-            const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
+        std::string_view entry = TrimBlanks(text.substr(start, end - start));
+        // A relative folder would move with the current folder; only absolute ones are drives.
+        if (entry.size() >= 4 && IsAsciiLetter(entry[0]) && entry[1] == ':' && entry[2] == '=' &&
+            entry[3] == '/') {
+            const char letter =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
             result.push_back(DriveMapping{letter, TrimTrailingSlashes(std::string(entry.substr(3))),
                                           DriveKind::Removable});
         }

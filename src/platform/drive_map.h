@@ -11,8 +11,8 @@ namespace platform {
 enum class DriveKind { Fixed, Removable };
 
 struct DriveMapping {
-    char letter = 'Z';       // upper case
-    std::string folder;      // Linux folder the drive stands for, without a trailing '/'
+    char letter = 'Z';   // upper case
+    std::string folder;  // Linux folder the drive stands for, without a trailing '/'
     DriveKind kind = DriveKind::Fixed;
 };
 
@@ -27,8 +27,9 @@ std::optional<DriveMapping> FindDrive(char letter);
 // All mapped drives in letter order.
 std::vector<DriveMapping> MappedDrives();
 
-// Reads "E:=/path/to/card;F:=/other" (the QUORVA_DRIVES format). Entries
-// that do not have the form are skipped.
+// Reads "E:=/path/to/card;F:=/other" (the QUORVA_DRIVES format). Blanks
+// around an entry are ignored; entries that do not have the form, or whose
+// folder is not absolute, are skipped.
 std::vector<DriveMapping> ParseDriveList(std::string_view text);
 // Adds the drives named by QUORVA_DRIVES as removable drives.
 void LoadDrivesFromEnvironment();

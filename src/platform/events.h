@@ -12,7 +12,7 @@ constexpr uint32_t kInfinite = 0xFFFFFFFF;
 // A Windows event: auto-reset events release one waiter and fall back to
 // not signalled; manual-reset events stay signalled until Reset.
 class Event {
-public:
+  public:
     enum class ResetMode { Auto, Manual };
 
     explicit Event(ResetMode mode, bool initiallySet = false);
@@ -26,7 +26,7 @@ public:
     // Looks at the state without consuming it.
     bool IsSet() const;
 
-private:
+  private:
     const ResetMode mode_;
     mutable std::mutex lock_;
     std::condition_variable changed_;

@@ -61,7 +61,14 @@ std::string BaseName(const std::string& nativePath) {
     return slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
 }
 
-bool IsReadOnly(const struct stat& info) { return (info.st_mode & kWriteBits) == 0; }
+unsigned char UpperAscii(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return (byte >= 'a' && byte <= 'z') ? static_cast<unsigned char>(byte - 'a' + 'A') : byte;
+}
+
+bool IsReadOnly(const struct stat& info) {
+    return (info.st_mode & kWriteBits) == 0;
+}
 
 // Copies the bytes of one open file to another, with the kernel's copy where
 // the file systems allow it.
@@ -101,7 +108,8 @@ uint32_t CopyContents(int from, int to) {
             }
             ssize_t written = 0;
             while (written < got) {
-                const ssize_t put = write(to, buffer.data() + written, static_cast<size_t>(got - written));
+                const ssize_t put =
+                    write(to, buffer.data() + written, static_cast<size_t>(got - written));
                 if (put < 0) {
                     if (errno == EINTR) {
                         continue;
@@ -135,6 +143,11 @@ uint32_t RemoveFolder(std::string_view path) {
     const NativePath native = ToNativePath(path);
     if (native.error != 0) {
         return native.error;
+    }
+    // A drive's root is never removed, as on Windows; on Linux it would take
+    // the folder that the drive stands for.
+    if (native.isDriveRoot) {
+        return kErrorAccessDenied;
     }
     struct stat info {};
     if (lstat(native.path.c_str(), &info) != 0) {
@@ -243,6 +256,9 @@ uint32_t MoveFile(std::string_view source, std::string_view target) {
     if (to.error != 0) {
         return to.error;
     }
+    if (from.isDriveRoot) {
+        return kErrorAccessDenied;
+    }
     struct stat info {};
     if (lstat(from.path.c_str(), &info) != 0) {
         return ErrorFor(errno, from.path);
@@ -250,7 +266,15 @@ uint32_t MoveFile(std::string_view source, std::string_view target) {
     std::string targetPath = to.path;
     struct stat existing {};
     if (lstat(targetPath.c_str(), &existing) == 0) {
-        if (!(existing.st_dev == info.st_dev && existing.st_ino == info.st_ino)) {
+        // The target may be the source itself in another case (found by the
+        // case-insensitive look-up, or by a case-insensitive file system). A
+        // second hard link of the file is another name that exists: rename()
+        // would do nothing with it and still report success.
+        const bool sameEntry =
+            existing.st_dev == info.st_dev && existing.st_ino == info.st_ino &&
+            EqualsIgnoreCase(from.path, to.path) &&
+            (from.path == to.path || S_ISDIR(info.st_mode) || info.st_nlink == 1);
+        if (!sameEntry) {
             return kErrorAlreadyExists;
         }
         // Renaming a name to another case of itself: take the new spelling.
@@ -396,23 +420,34 @@ uint32_t FindFiles(std::string_view pattern, std::vector<FindData>& entries) {
         if (!MatchesWildcard(namePattern, name)) {
             continue;
         }
-        const std::string full = (folder.path == "/" ? std::string() : folder.path) + "/" + std::string(name);
+        const std::string full =
+            (folder.path == "/" ? std::string() : folder.path) + "/" + std::string(name);
         struct stat info {};
-        if (stat(full.c_str(), &info) != 0 && lstat(full.c_str(), &info) != 0) {
+        if (lstat(full.c_str(), &info) != 0) {
             continue;
+        }
+        const bool isLink = S_ISLNK(info.st_mode);
+        if (isLink) {
+            // A link reports its target's kind; a dangling one stays a file.
+            struct stat target {};
+            if (stat(full.c_str(), &target) == 0) {
+                info = target;
+            }
         }
         FindData data;
         data.name = name;
-        data.attributes = AttributesOf(info, name);
+        data.attributes = AttributesOf(info, name) | (isLink ? kAttributeReparsePoint : 0u);
         data.size = S_ISDIR(info.st_mode) ? 0 : static_cast<uint64_t>(info.st_size);
         found.push_back(std::move(data));
     }
     closedir(dir);
+    // NTFS order: names compared in upper case (so '_' follows the letters),
+    // ASCII letters only, whatever the process locale.
     std::sort(found.begin(), found.end(), [](const FindData& a, const FindData& b) {
         const size_t common = std::min(a.name.size(), b.name.size());
         for (size_t i = 0; i < common; ++i) {
-            const int ca = std::tolower(static_cast<unsigned char>(a.name[i]));
-            const int cb = std::tolower(static_cast<unsigned char>(b.name[i]));
+            const unsigned char ca = UpperAscii(a.name[i]);
+            const unsigned char cb = UpperAscii(b.name[i]);
             if (ca != cb) {
                 return ca < cb;
             }
@@ -437,9 +472,13 @@ uint32_t FindFiles(std::string_view pattern, std::vector<FindData>& entries) {
     return entries.empty() ? kErrorFileNotFound : kErrorSuccess;
 }
 
-File::~File() { Close(); }
+File::~File() {
+    Close();
+}
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {

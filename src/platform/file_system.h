@@ -14,6 +14,8 @@ enum FileAttribute : uint32_t {
     kAttributeDirectory = 0x10,
     kAttributeArchive = 0x20,
     kAttributeNormal = 0x80,
+    // FindFiles sets it on symbolic links, as Windows marks links and junctions.
+    kAttributeReparsePoint = 0x400,
 };
 constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 
@@ -62,7 +64,7 @@ uint32_t FindFiles(std::string_view pattern, std::vector<FindData>& entries);
 
 // Opens files with Windows rules: writing a read-only file is refused.
 class File {
-public:
+  public:
     enum class Mode {
         Read,          // existing file, reading
         CreateAlways,  // create or truncate, writing
@@ -88,7 +90,7 @@ public:
     uint32_t Close();
     int NativeHandle() const { return fd_; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -5,9 +5,9 @@
 namespace platform {
 
 enum class KnownFolder {
-    LocalAppData,   // $XDG_DATA_HOME or ~/.local/share
-    RoamingAppData, // $XDG_CONFIG_HOME or ~/.config
-    CommonAppData,  // /var/lib
+    LocalAppData,    // $XDG_DATA_HOME or ~/.local/share
+    RoamingAppData,  // $XDG_CONFIG_HOME or ~/.config
+    CommonAppData,   // /var/lib
 };
 
 // The folder in Windows form without a trailing backslash, like

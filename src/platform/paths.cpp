@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "platform/drive_map.h"
 #include "platform/win_error.h"
@@ -13,7 +12,9 @@
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -59,12 +60,14 @@ bool MatchFrom(std::string_view pattern, std::string_view name) {
     size_t starP = std::string_view::npos;
     size_t starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        // A star in the pattern is always a wildcard, even against a '*' in a Linux name.
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
+            ++p;
+            ++n;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             n = ++starN;
@@ -110,8 +113,9 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 WindowsPath SplitWindowsPath(std::string_view path) {
     WindowsPath result;
     std::string_view rest = path;
-    if (rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':') {
-        result.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(rest[0])));
+    if (rest.size() >= 2 && FoldAscii(rest[0]) >= 'a' && FoldAscii(rest[0]) <= 'z' &&
+        rest[1] == ':') {
+        result.drive = static_cast<char>(FoldAscii(rest[0]) - 'a' + 'A');
         rest.remove_prefix(2);
     } else if (rest.empty() || !IsSeparator(rest.front())) {
         // Relative: start from the current folder's Windows form.
@@ -179,12 +183,12 @@ std::string ToWindowsPath(std::string_view nativePath) {
     bool found = false;
     for (const DriveMapping& mapping : MappedDrives()) {
         const std::string& folder = mapping.folder;
-        const bool matches =
-            folder.empty() ||
-            (absolute.compare(0, folder.size(), folder) == 0 &&
-             (absolute.size() == folder.size() || absolute[folder.size()] == '/'));
-        if (matches && (!found || folder.size() > bestLength ||
-                        (folder.size() == bestLength && mapping.letter != 'Z' && bestLetter == 'Z'))) {
+        const bool matches = folder.empty() ||
+                             (absolute.compare(0, folder.size(), folder) == 0 &&
+                              (absolute.size() == folder.size() || absolute[folder.size()] == '/'));
+        if (matches &&
+            (!found || folder.size() > bestLength ||
+             (folder.size() == bestLength && mapping.letter != 'Z' && bestLetter == 'Z'))) {
             bestLetter = mapping.letter;
             bestLength = folder.size();
             found = true;

@@ -20,8 +20,8 @@ struct WindowsPath {
 WindowsPath SplitWindowsPath(std::string_view path);
 
 struct NativePath {
-    uint32_t error = 0;      // 0, or kErrorPathNotFound when the drive is not mapped
-    std::string path;        // the Linux path
+    uint32_t error = 0;  // 0, or kErrorPathNotFound when the drive is not mapped
+    std::string path;    // the Linux path
     bool isDriveRoot = false;
 };
 

@@ -12,7 +12,7 @@ namespace platform {
 // joinable std::thread can ever be destroyed (which would end the process);
 // whoever needs the end waits for it with Wait, with a time-out.
 class WorkerThread {
-public:
+  public:
     static std::shared_ptr<WorkerThread> Start(std::function<void()> body);
 
     // True when the body has returned within `milliseconds`.
@@ -24,7 +24,7 @@ public:
     struct PrivateTag {};
     explicit WorkerThread(PrivateTag) {}
 
-private:
+  private:
     void MarkFinished();
 
     mutable std::mutex lock_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -64,6 +65,18 @@ TEST_F(FileUtilsTest, DeleteFolderTreeOfAMissingFolderDoesNothing) {
     card.WriteFile("keep.txt", "k");
     DeleteFolderTree("E:\\missing");
     EXPECT_TRUE(card.Exists("keep.txt"));
+}
+
+TEST_F(FileUtilsTest, LinkedFoldersAreNeitherCountedNorEmptied) {
+    card.WriteFile("outside/precious.dat", "keep me");
+    card.WriteFile("tree/own.bin", "1234");
+    ASSERT_EQ(symlink((card.path() + "/outside").c_str(), (card.path() + "/tree/link").c_str()), 0);
+    // A link back to the tree's own top would never end if it were followed.
+    ASSERT_EQ(symlink((card.path() + "/tree").c_str(), (card.path() + "/tree/loop").c_str()), 0);
+    EXPECT_EQ(GetFolderSize("E:\\tree\\*.*"), 4u);
+    DeleteFolderTree("E:\\tree");
+    EXPECT_FALSE(card.Exists("tree"));
+    EXPECT_EQ(card.ReadFile("outside/precious.dat"), "keep me");
 }
 
 TEST_F(FileUtilsTest, CreateParentFoldersBuildsOutermostFirst) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/wizard_state.h"
+
+// One listed drive of the card page.
+struct tagDrvInfo {
+    std::string Label;
+    int32_t Tag = 0;  // position of the drive's name in the raw drive list
+};
+
+// "E:\ [卸除式存放裝置]    儲存卡容量: 7.46Gb": the total capacity in whole
+// MiB divided by 1024, two decimals.
+std::string FormatDriveLabel(const std::string& driveName, uint64_t totalBytes);
+
+// The removable drives whose size can be read, in the platform's drive order.
+// A drive list that needs more than 256 characters counts as no drive at all.
+std::vector<tagDrvInfo> SurveyDrives();
+
+// The drive a label names: the text before its first backslash ("E:").
+std::string DriveRootFromLabel(const std::string& label);
+
+// What the card page empties when it is built and again on Next.
+void ResetCardItems(WizardState& state);
+
+// Removes a leftover ".qvaTestDir" (folder or file), then creates and removes
+// the folder. False when the card cannot be written.
+bool CardIsWritable(const std::string& driveRoot);
+
+// The outcome of the version query as the card page sees it.
+enum class QueryOutcome {
+    Succeeded,
+    Failed,          // page 5 explains FailReason
+    RequestFailed,   // the request could not be made; an error box was shown
+};
+
+// The card page's Next: the chosen line, the write test, the version query
+// and the page that follows. No value: the page stays open.
+// An UpgradeFlag other than 1, 2 or 3 leads to page 5 with FailReason 5
+// (no usable update path), like an empty model list.
+std::optional<uint32_t> CardPageNext(WizardState& state, const std::vector<tagDrvInfo>& drives,
+                                     int checkedIndex,
+                                     const std::function<QueryOutcome(int& upgradeFlag)>& query);
