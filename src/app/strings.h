@@ -15,6 +15,13 @@ enum StringId : int {
     IDS_NO_REMOVABLE_DRIVE = 331,
     IDS_CARD_CAPACITY = 343,
     IDS_TOOL_VERSION = 1038,
+    IDS_INTERNAL_APP_ERROR = 61704,
+    IDS_COMMAND_FAILED = 61705,
+    // Texts the program carries without a string id.
+    IDS_NO_UPDATE_FOR_VERSION = 90001,
+    IDS_NEWER_WIZARD_EXISTS = 90002,
+    IDS_NO_PRODUCT_ID = 90003,
+    IDS_MAP_ALREADY_LATEST = 90004,
 };
 
 // The text of a string id; an empty text for an id the table does not hold.

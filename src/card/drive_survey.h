@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/wizard_state.h"
+#include "service/service_outcome.h"
 
 // One listed drive of the card page.
 struct tagDrvInfo {
@@ -32,12 +33,6 @@ void ResetCardItems(WizardState& state);
 // the folder. False when the card cannot be written.
 bool CardIsWritable(const std::string& driveRoot);
 
-// The outcome of the version query as the card page sees it.
-enum class QueryOutcome {
-    Succeeded,
-    Failed,          // page 5 explains FailReason
-    RequestFailed,   // the request could not be made; an error box was shown
-};
 
 // The card page's Next: the chosen line, the write test, the version query
 // and the page that follows. No value: the page stays open.

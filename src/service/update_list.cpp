@@ -1,0 +1,149 @@
+#include "service/update_list.h"
+
+#include <algorithm>
+
+#include "app/page_table.h"
+#include "app/strings.h"
+#include "service/reply_text.h"
+#include "service/service_get.h"
+
+namespace {
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+int ModelListPageCount(int modelCount) { return modelCount / kModelsPerListPage + 1; }
+
+bool PreviousListPageVisible(const ModelListPageMembers& page) {
+    return page.PageCount > 1 && page.CurrentPage != 0;
+}
+
+bool NextListPageVisible(const ModelListPageMembers& page) {
+    return page.PageCount > 1 && page.CurrentPage + 1 != page.PageCount;
+}
+
+bool ListPageIndicatorVisible(const ModelListPageMembers& page) { return page.PageCount > 1; }
+
+std::string ListPageIndicatorText(const ModelListPageMembers& page) {
+    return std::to_string(page.CurrentPage + 1) + "/" + std::to_string(page.PageCount);
+}
+
+bool ModelButtonVisible(const ModelListPageMembers& page, int button, int modelCount) {
+    return page.PageCount <= 1 || page.CurrentPage != page.PageCount - 1 ||
+           button < modelCount % kModelsPerListPage;
+}
+
+std::string ModelButtonLabel(const tagModel& model) {
+    return "【" + model.BrandName + " 】 " + model.ModelName;
+}
+
+int ModelIndexOfButton(const ModelListPageMembers& page, int button) {
+    return button + kModelsPerListPage * page.CurrentPage;
+}
+
+bool ChooseModelAutomatically(WizardState& state) {
+    if (state.ModelList.size() == 1) {
+        return true;
+    }
+    if (state.ProductId == "KLTRU27") {
+        state.SelectedModelIndex = state.NaviSubFolder == "\\KT_Way\\NAVI" ? 1 : 0;
+        return true;
+    }
+    return false;
+}
+
+int MapDateFromPartName(const std::string& name) {
+    std::string digits;
+    for (const size_t position : {11, 12, 15, 16}) {
+        if (position < name.size()) {
+            digits += name[position];
+        }
+    }
+    return ReadLeadingNumber(digits);
+}
+
+std::string UpdateListUrl(const std::string& base, const tagModel& model,
+                          const std::string& modelCode, const std::string& productId) {
+    return base + "/quorva/quorup_NewOBU.aspx?BID=" + std::to_string(model.BrandId) +
+           "&MID=" + std::to_string(model.ModelId) + "&Version=" + EncodeQueryValue(modelCode) +
+           "&PID=" + EncodeQueryValue(productId);
+}
+
+uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
+                              ModelListPageMembers& page, const std::string& text) {
+    size_t hashFrom = 0;
+    size_t uriFrom = 0;
+    for (;;) {
+        const size_t hashOpen = text.find("<hash>", hashFrom);
+        const size_t hashClose = text.find("</hash>", hashFrom);
+        const size_t uriOpen = text.find("<uri>", uriFrom);
+        const size_t uriClose = text.find("</uri>", uriFrom);
+        if (hashOpen == std::string::npos || hashClose == std::string::npos ||
+            uriOpen == std::string::npos || uriClose == std::string::npos) {
+            break;
+        }
+        // A closing tag before its opening one holds no record; the scan ends
+        // rather than read a negative length.
+        if (hashClose < hashOpen + 6 || uriClose < uriOpen + 5) {
+            break;
+        }
+        const std::string hash = text.substr(hashOpen + 6, hashClose - hashOpen - 6);
+        const std::string uri = text.substr(uriOpen + 5, uriClose - uriOpen - 5);
+        hashFrom = hashClose + 7;
+        uriFrom = uriClose + 6;
+
+        if (Contains(uri, ".exe") && state.ModelCode != "TR27") {
+            continue;
+        }
+        state.UpdateFileUris.push_back(uri);
+        state.UpdateFileHashes.push_back(hash);
+        if (!Contains(uri, ".part1") && Contains(uri, ".part")) {
+            continue;
+        }
+        const size_t slash = uri.rfind('/');
+        const std::string name = slash == std::string::npos ? uri : uri.substr(slash + 1);
+        state.SrcFileNames.push_back(name);
+        if (page.UpdateMapDate == 0 && Contains(name, "part")) {
+            page.UpdateMapDate = MapDateFromPartName(name);
+            if (page.UpdateMapDate == state.CardMapDate &&
+                boxes.Show(LoadString(IDS_MAP_ALREADY_LATEST), "", BoxIcon::Question,
+                           BoxButtons::YesNo) == kAnswerYes) {
+                return kControlCancel;
+            }
+        }
+        if (Contains(name, ".exe") && state.ModelCode == "TR27") {
+            state.UpdateExeName = name;
+        }
+    }
+    return MakeResult(7, kControlOk);
+}
+
+std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& boxes,
+                                        ModelListPageMembers& page, int checkedButton,
+                                        bool postedByPage) {
+    state.UpdateFileUris.clear();
+    state.UpdateFileHashes.clear();
+    const int buttonCount =
+        std::min<int>(kModelsPerListPage, static_cast<int>(state.ModelList.size()));
+    const int button = checkedButton < 0 ? buttonCount : checkedButton;
+    int index = ModelIndexOfButton(page, button);
+    if (state.SelectedModelIndex != -1) {
+        index = state.SelectedModelIndex;
+    }
+    if (index < 0 || static_cast<size_t>(index) >= state.ModelList.size()) {
+        return MakeResult(7, kControlOk);
+    }
+    const tagModel& model = state.ModelList[static_cast<size_t>(index)];
+    state.SrcFileNames.clear();
+    state.UpdateVersionText = "【" + model.BrandName + "】- " + model.ModelName;
+    const ServiceReply reply =
+        ServiceGet(UpdateListUrl(ServiceBase(), model, state.ModelCode, state.ProductId));
+    if (!reply.received) {
+        const char* fallback =
+            LoadString(postedByPage ? IDS_COMMAND_FAILED : IDS_INTERNAL_APP_ERROR);
+        boxes.Show(reply.error.empty() ? fallback : reply.error, "", BoxIcon::Stop, BoxButtons::Ok);
+        return std::nullopt;
+    }
+    return ApplyUpdateListReply(state, boxes, page, reply.text);
+}
