@@ -17,6 +17,9 @@ constexpr uint64_t kSfxSearchLimit = 1 << 20;
 // RAR 4 block types and flags.
 constexpr uint8_t kRar4Main = 0x73;
 constexpr uint8_t kRar4File = 0x74;
+constexpr uint8_t kRar4Comment = 0x75;
+constexpr uint8_t kRar4Authenticity = 0x76;
+constexpr uint8_t kRar4DigitalSignature = 0x79;
 constexpr uint8_t kRar4FirstKnownType = 0x72;
 constexpr uint8_t kRar4NewSub = 0x7A;
 constexpr uint8_t kRar4End = 0x7B;
@@ -34,10 +37,13 @@ constexpr uint16_t kRar4FileDirectoryMask = 0x00E0;
 constexpr uint16_t kRar4FileLarge = 0x0100;
 constexpr uint16_t kRar4FileUnicode = 0x0200;
 constexpr uint16_t kRar4EndNextVolume = 0x0001;
+constexpr uint16_t kRar4EndDataCrc = 0x0002;
+constexpr uint16_t kRar4EndVolumeNumber = 0x0008;
 constexpr uint8_t kRar4StoreMethod = 0x30;
 constexpr size_t kRar4BlockBase = 7;
 constexpr size_t kRar4MainSize = 13;
 constexpr size_t kRar4FileFixedSize = 32;
+constexpr size_t kRar4CommentFixedSize = 13;
 constexpr uint8_t kHostMsDos = 0;
 constexpr uint8_t kHostOs2 = 1;
 constexpr uint8_t kHostWin32 = 2;
@@ -338,6 +344,37 @@ bool Rar4HeaderCrcMatches(std::string_view header, size_t checkedLength) {
     return (Crc32(header.substr(2, checkedLength - 2)) & 0xFFFF) == stored;
 }
 
+// Which bytes of a block its CRC covers, as RAR itself checks them: the fixed
+// part of an old comment block, nothing of the old authenticity blocks (their
+// CRC was never set properly), the whole header of every other block.
+bool Rar4BlockCrcMatches(uint8_t type, std::string_view header) {
+    switch (type) {
+        case kRar4Comment:
+            return header.size() >= kRar4CommentFixedSize &&
+                   Rar4HeaderCrcMatches(header, kRar4CommentFixedSize);
+        case kRar4Authenticity:
+        case kRar4DigitalSignature:
+            return true;
+        default:
+            return Rar4HeaderCrcMatches(header, header.size());
+    }
+}
+
+// The end block says whether another volume follows and may carry the
+// volume's number (behind the archive data CRC when that is present).
+void ReadRar4End(std::string_view header, uint16_t flags, RarArchiveInfo& info) {
+    info.moreVolumesFollow = (flags & kRar4EndNextVolume) != 0;
+    if ((flags & kRar4EndVolumeNumber) == 0) {
+        return;
+    }
+    Cursor cursor(header, kRar4BlockBase + ((flags & kRar4EndDataCrc) != 0 ? 4 : 0));
+    const uint64_t number = cursor.Little(2);
+    if (cursor.ok()) {
+        info.volumeNumberKnown = true;
+        info.volumeNumber = number;
+    }
+}
+
 // Reads the main header that follows the marker at `position`.
 Status ReadRar4Main(ArchiveFile& file, uint64_t position, RarArchiveInfo& info,
                     uint64_t& nextPosition) {
@@ -376,19 +413,18 @@ Status ReadRar4Main(ArchiveFile& file, uint64_t position, RarArchiveInfo& info,
 }
 
 std::string Rar4Name(std::string_view field, bool unicode, uint8_t host, std::string& stored) {
-    std::string name;
     const size_t zero = field.find('\0');
+    stored = std::string(field.substr(0, zero));
+    std::string name;
     if (unicode && zero == std::string_view::npos) {
-        // Unicode flag without a separate Unicode part: the name is UTF-8.
-        stored = std::string(field);
+        // The Unicode flag without a separate Unicode part: the name is UTF-8.
         name = stored;
     } else if (unicode) {
-        stored = std::string(field.substr(0, zero));
         name = Utf16ToUtf8(DecodeRar4UnicodeName(stored, field.substr(zero + 1)));
-    } else {
-        // Without the flag the name is in the code page of the system that
-        // made the archive: Big5 for ours from Windows, UTF-8 on Unix.
-        stored = std::string(field.substr(0, zero));
+    }
+    if (name.empty()) {
+        // The plain name is in the code page of the system that made the
+        // archive: Big5 for ours from Windows, UTF-8 on Unix.
         name = host == kHostUnix && IsValidUtf8(stored) ? stored : platform::Cp950ToUtf8(stored);
     }
     // Archives made on Windows separate folders with '\'; like other readers,
@@ -464,13 +500,11 @@ Status ReadRar4Blocks(ArchiveFile& file, uint64_t position, FileResult& result) 
             return status;
         }
         uint64_t dataSize = 0;
-        if (type == kRar4File || type == kRar4NewSub || type == kRar4End) {
-            if (!Rar4HeaderCrcMatches(header, size)) {
-                return Status::Corrupt;
-            }
+        if (!Rar4BlockCrcMatches(type, header)) {
+            return Status::Corrupt;
         }
         if (type == kRar4End) {
-            result.info.moreVolumesFollow = (flags & kRar4EndNextVolume) != 0;
+            ReadRar4End(header, flags, result.info);
             return Status::Ok;
         }
         EntryPart part;
@@ -557,7 +591,7 @@ Status ReadRar5Header(ArchiveFile& file, uint64_t position, Rar5Header& header) 
     return Status::Ok;
 }
 
-void ParseRar5Main(const Rar5Header& header, RarArchiveInfo& info) {
+bool ParseRar5Main(const Rar5Header& header, RarArchiveInfo& info) {
     Cursor cursor(header.bytes, header.fieldsStart);
     const uint64_t flags = cursor.Vint();
     info.format = RarFormat::Rar5;
@@ -567,6 +601,7 @@ void ParseRar5Main(const Rar5Header& header, RarArchiveInfo& info) {
     info.volumeNumber = (flags & kRar5ArchiveVolumeNumber) != 0 ? cursor.Vint() : 0;
     info.isFirstVolume = info.isVolume && info.volumeNumber == 0;
     info.solid = (flags & kRar5ArchiveSolid) != 0;
+    return cursor.ok();
 }
 
 // The records of a file header's extra area that matter here.
@@ -640,7 +675,9 @@ Status ReadRar5Main(ArchiveFile& file, uint64_t position, RarArchiveInfo& info,
     if (header.type != kRar5Main) {
         return Status::Corrupt;
     }
-    ParseRar5Main(header, info);
+    if (!ParseRar5Main(header, info)) {
+        return Status::Corrupt;
+    }
     nextPosition = header.next;
     return Status::Ok;
 }
@@ -656,7 +693,7 @@ Status ReadRar5Blocks(ArchiveFile& file, uint64_t position, FileResult& result) 
         if (header.type == kRar5End) {
             Cursor cursor(header.bytes, header.fieldsStart);
             result.info.moreVolumesFollow = (cursor.Vint() & kRar5EndMoreVolumes) != 0;
-            return Status::Ok;
+            return cursor.ok() ? Status::Ok : Status::Corrupt;
         }
         if (header.type == kRar5Main || header.type == kRar5Encryption) {
             return Status::Corrupt;
@@ -713,14 +750,20 @@ Status OpenArchive(std::string_view path, OpenedArchive& archive) {
         return status;
     }
     std::string head;
-    const auto headSize = static_cast<size_t>(
-        std::min<uint64_t>(archive.file.size(), kSfxSearchLimit + kRar5Signature.size()));
-    status = archive.file.ReadAt(0, headSize, head);
+    status = archive.file.ReadAt(
+        0, static_cast<size_t>(std::min<uint64_t>(archive.file.size(), kRar5Signature.size())),
+        head);
     if (status != Status::Ok) {
         return status;
     }
     if (const std::optional<RarFormat> format = SignatureAt(head, 0)) {
         return ReadMainAt(archive, 0, *format);
+    }
+    const auto searchSize = static_cast<size_t>(
+        std::min<uint64_t>(archive.file.size(), kSfxSearchLimit + kRar5Signature.size()));
+    status = archive.file.ReadAt(0, searchSize, head);
+    if (status != Status::Ok) {
+        return status;
     }
     const std::string_view prefix = kRar4Signature.substr(0, 6);  // both versions share it
     for (size_t offset = head.find(prefix, 1);
@@ -814,8 +857,9 @@ RarListing ReadRarEntries(const std::vector<std::string>& volumePaths) {
         } else if (file.status == Status::Ok && !ContinuesSet(listing.info, file.info, volume)) {
             return fail(Status::BrokenSet, volume);
         }
-        if (volume == 0 && volumePaths.size() > 1 && file.status == Status::Ok &&
-            !file.info.isVolume) {
+        if (volume == 0 && file.status == Status::Ok &&
+            ((volumePaths.size() > 1 && !file.info.isVolume) ||
+             (file.info.volumeNumberKnown && file.info.volumeNumber != 0))) {
             return fail(Status::BrokenSet, volume);
         }
         for (EntryPart& part : file.parts) {

@@ -12,6 +12,23 @@
 // entry itself. Paths are Windows-form and go through the platform layer.
 // Every length and offset read from a file is checked against the file, so a
 // damaged or hostile file ends in a status, never in a crash or an endless loop.
+//
+// What libarchive 3.6 gets wrong, and why the extraction needs this listing:
+// - It does not check the CRC of stored (uncompressed) entries: compare the
+//   CRC-32 of the bytes written with RarEntry::crc32 where hasCrc is set and
+//   the entry is not encrypted.
+// - It takes a volume's end block for the end of the whole set unless a file
+//   continues into the next volume, so entries in later volumes can vanish
+//   while the read still ends cleanly. Compare the entries libarchive gave with
+//   ReadRarEntries and treat a shortfall as a failure (or go on from
+//   RarEntry::firstVolume).
+// - Unicode names come back null unless the reading thread has a UTF-8 locale
+//   (newlocale + uselocale, see tools/rar-fixture/libarchive_readback.cpp).
+// - Names without the Unicode flag need the rar format option hdrcharset=CP950,
+//   and even then every 0x5C byte becomes '/', which breaks Big5 characters
+//   whose second byte is 0x5C (許, 功, 蓋): take the name from RarEntry::name;
+//   the entries come in the same order.
+// - An empty data part in a split file gives an empty file without an error.
 
 enum class RarFormat { Rar4, Rar5 };
 
@@ -38,8 +55,10 @@ struct RarArchiveInfo {
     // Volume naming: name.part1.rar, name.part2.rar, ... when true, otherwise
     // name.rar, name.r00, name.r01, ... (RAR 5 volumes always use the first).
     bool newNumbering = false;
-    bool volumeNumberKnown = false;  // RAR 5 always, RAR 4 only for a first volume
-    uint64_t volumeNumber = 0;       // 0 for the first volume
+    // RAR 5 always; RAR 4 for a first volume, and when a listing reads the
+    // end block of a volume that carries its number.
+    bool volumeNumberKnown = false;
+    uint64_t volumeNumber = 0;  // 0 for the first volume
     bool solid = false;
     bool headersEncrypted = false;
     bool moreVolumesFollow = false;  // from the end-of-archive block, when read
@@ -70,7 +89,9 @@ struct RarListing {
     size_t failedVolume = 0;        // the file where a status other than Ok arose
 };
 
-// Reads the signature and the main header of one file.
+// Reads the signature and the main header of one file. A RAR 4 archive with
+// encrypted headers keeps its main header readable (Ok, headersEncrypted); a
+// RAR 5 one hides it (Encrypted, headersEncrypted, volume flags unknown).
 RarHeaderStatus ReadRarArchiveInfo(std::string_view path, RarArchiveInfo& info);
 
 // Reads the entries of a single archive (one path) or of a volume set (its

@@ -91,9 +91,6 @@ ReadBackResult ReadBackWithLibarchive(const std::vector<std::string>& linuxPaths
             entry.error = ErrorText(reader.get());
         }
         result.entries.push_back(std::move(entry));
-        if (dataStatus == ARCHIVE_FATAL) {
-            break;
-        }
     }
     result.endedCleanly = status == ARCHIVE_EOF;
     if (!result.endedCleanly && result.error.empty()) {

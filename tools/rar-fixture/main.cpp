@@ -14,15 +14,20 @@ constexpr const char* kUsage =
     "Stores the tree below SRC_DIR (folders as folder entries) in a RAR 4 archive\n"
     "without compression and prints the name of every file written.\n"
     "\n"
-    "  --volume-size N   write a volume set: every volume but the last is N bytes\n"
-    "                    and files are split across volumes where needed\n"
+    "  --volume-size N   write a volume set: every volume but the last is N bytes;\n"
+    "                    files are split across volumes, and a volume ends inside\n"
+    "                    a file wherever it can (libarchive reads on into the next\n"
+    "                    volume only from inside a split file)\n"
     "  --old-names       name volumes OUT.rar, OUT.r00, OUT.r01, ... (default:\n"
     "                    OUT.part1.rar, OUT.part2.rar, ...)\n"
-    "  --part-digits N   at least N digits in the part number (part01.rar)\n"
+    "  --part-digits N   at least N digits in the part number (part01.rar); a set\n"
+    "                    of ten volumes or more gets the digits its count needs\n"
     "  --cp950           store names as Big5 bytes without the Unicode flag\n"
     "                    (default: Unicode names where a name is not ASCII)\n"
     "  --bad-crc NAME    store a wrong CRC-32 for the entry NAME (as below\n"
-    "                    SRC_DIR, folders separated by '/')\n";
+    "                    SRC_DIR, folders separated by '/')\n"
+    "\n"
+    "Exit status: 0 written, 1 failed, 2 wrong arguments.\n";
 
 bool ParseCount(const std::string& text, uint64_t& value) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
