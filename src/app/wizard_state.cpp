@@ -35,8 +35,11 @@ void StartWorker(WizardState& state, std::function<void()> body) {
                 platform::EventHandle done;
                 ~EndOfRun() {
                     {
+                        // A worker started after this one owns the slot by now.
                         std::lock_guard endGuard(state.workerLock);
-                        state.WorkerThread.reset();
+                        if (state.WorkerDoneEvent == done) {
+                            state.WorkerThread.reset();
+                        }
                     }
                     done->Set();
                 }

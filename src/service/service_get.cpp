@@ -1,5 +1,7 @@
 #include "service/service_get.h"
 
+#include "download/internet_error_text.h"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -26,12 +28,10 @@ ServiceReply ServiceGet(const std::string& url) {
         reply.error = "cannot start an HTTP transfer";
         return reply;
     }
-    char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "quorva-wizard");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // The page waits for this request; it must end even when the service
     // stops answering half-way.
@@ -44,7 +44,7 @@ ServiceReply ServiceGet(const std::string& url) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
         reply.text = std::string(reply.bytes.c_str());
     } else {
-        reply.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(result);
+        reply.error = InternetErrorText(result);
         reply.bytes.clear();
     }
     curl_easy_cleanup(curl);

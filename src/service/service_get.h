@@ -9,7 +9,7 @@ struct ServiceReply {
     long status = 0;        // HTTP status; an error page still counts as received
     std::string bytes;      // the body, unchanged
     std::string text;       // the body up to its first zero byte (UTF-8)
-    std::string error;      // the transfer library's description when not received
+    std::string error;      // what went wrong, in the user's words, when not received
 };
 
 // Longest reply body kept; a service that sends more is cut off and the reply

@@ -35,6 +35,22 @@ TEST(StartWorker, EndOfRunClearsTheThreadAndSignalsDone) {
     EXPECT_FALSE(CurrentWorker(state));
 }
 
+TEST(StartWorker, AnOldWorkerEndingLeavesTheNewOneInPlace) {
+    WizardState state;
+    auto releaseFirst = platform::CreateEvent(Event::ResetMode::Manual);
+    auto releaseSecond = platform::CreateEvent(Event::ResetMode::Manual);
+    StartWorker(state, [releaseFirst] { releaseFirst->Wait(platform::kInfinite); });
+    const platform::EventHandle firstDone = CurrentWorkerDoneEvent(state);
+    StartWorker(state, [releaseSecond] { releaseSecond->Wait(platform::kInfinite); });
+    const platform::WorkerThreadHandle second = CurrentWorker(state);
+    releaseFirst->Set();
+    ASSERT_TRUE(firstDone->Wait(5000));
+    EXPECT_EQ(CurrentWorker(state), second);
+    releaseSecond->Set();
+    EXPECT_TRUE(CurrentWorkerDoneEvent(state)->Wait(5000));
+    EXPECT_FALSE(CurrentWorker(state));
+}
+
 TEST(StartWorker, EachStartCreatesFreshEvents) {
     WizardState state;
     StartWorker(state, [] {});

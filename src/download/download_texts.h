@@ -1,0 +1,18 @@
+#pragma once
+
+// Texts of the download page and its worker, fixed in the program.
+
+inline constexpr const char* kNothingToDownloadText = "此版本無更新程式可下載。";
+inline constexpr const char* kDownloadingStatusFormat =
+    "更新檔案下載中…\n\n下載速率：%s\n下載進度：%s";
+inline constexpr const char* kDownloadRateFormat = "%0.1f KB/Sec";
+inline constexpr const char* kDownloadPercentFormat = "%d %%";
+inline constexpr const char* kDownloadFinishedText = "更新檔案下載完成";
+inline constexpr const char* kDownloadFailedFormat = "下載失敗，程式必須重新啟動。造成原因: %s";
+inline constexpr const char* kHeavyTrafficText =
+    "因流量過大造成資料下載緩慢與不穩定!!!!\n\n        建議選擇離峰時段進行更新\n\n"
+    "            !!!!更新精靈結束!!!!!";
+// Causes shown inside kDownloadFailedFormat.
+inline constexpr const char* kFolderFailedCauseFormat = "無法建立資料夾 %s：%s";
+inline constexpr const char* kWriteFailedCauseFormat = "無法寫入檔案 %s：%s";
+inline constexpr const char* kBadFileNameCauseFormat = "下載位址沒有可用的檔案名稱：%s";

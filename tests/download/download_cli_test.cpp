@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "download/download_texts.h"
+#include "download_test_support.h"
+
+namespace {
+
+struct CommandResult {
+    std::string output;
+    int exitCode = -1;
+};
+
+CommandResult RunCli(const std::string& arguments) {
+    CommandResult result;
+    const std::string command = std::string(QUORVA_CLI_PATH) + " download " + arguments;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << command;
+        return result;
+    }
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, got);
+    }
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// A text as the command prints it: line ends shown as "\n".
+std::string OneLine(std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.replace(at, 1, "\\n");
+    }
+    return text;
+}
+
+enum class DigestChoice { Listed, Wrong };
+
+struct CliCase {
+    const char* name;
+    DigestChoice digests;
+    int exitCode;
+    std::vector<std::string> lines;  // lines the output must hold
+    std::vector<std::string> absent;
+};
+
+void PrintTo(const CliCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DownloadCliTest : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(DownloadCliTest, PrintsWhatThePageWouldShowAndExitsWithTheResult) {
+    const CliCase& c = GetParam();
+    DownloadScene scene({{"m.part1.rar", RarBody(30000, 21)}, {"m.part2.rar", RarBody(9000, 22)}});
+    UpdateServiceProcess service(scene.catalogFolder());
+    ASSERT_TRUE(service.running()) << service.startError();
+    std::string arguments = "--dest " + scene.appFolder();
+    for (const UpdateRecord& record : scene.ListedFiles(service)) {
+        arguments += " " + record.uri + "=" +
+                     (c.digests == DigestChoice::Listed ? record.hash : std::string(40, 'a'));
+    }
+
+    const CommandResult result = RunCli(arguments);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
+    for (const std::string& line : c.lines) {
+        EXPECT_NE(result.output.find(line + "\n"), std::string::npos) << line << "\n"
+                                                                      << result.output;
+    }
+    for (const std::string& text : c.absent) {
+        EXPECT_EQ(result.output.find(text), std::string::npos) << text << "\n" << result.output;
+    }
+    EXPECT_EQ(std::filesystem::exists(scene.LocalPath("m.part2.rar")),
+              c.digests == DigestChoice::Listed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DownloadCliTest,
+    ::testing::Values(CliCase{"AllFilesAccepted",
+                              DigestChoice::Listed,
+                              0,
+                              {"progress: 0", "progress: 50", "progress: 100",
+                               std::string("status: ") + kDownloadFinishedText},
+                              {"box: "}},
+                      CliCase{"DigestNeverMatches",
+                              DigestChoice::Wrong,
+                              1,
+                              {"progress: 0", "box: " + OneLine(kHeavyTrafficText)},
+                              {"progress: 100"}}),
+    [](const ::testing::TestParamInfo<CliCase>& testInfo) { return testInfo.param.name; });
+
+TEST(DownloadCli, RefusesIncompleteArguments) {
+    for (const char* arguments : {"", "--dest /tmp", "http://127.0.0.1:1/a.rar=00",
+                                  "--dest /tmp http://127.0.0.1:1/a.rar", "--bogus x"}) {
+        EXPECT_EQ(RunCli(arguments).exitCode, 2) << arguments;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#include "file_responses.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr size_t kChunkBytes = 64 * 1024;
+// Bodies under the not-rar fault start with a ZIP signature instead.
+constexpr char kForeignSignature[4] = {'P', 'K', 3, 4};
+
+// One response body: the open file and how much of it went out.
+struct BodySource {
+    int fd = -1;
+    std::string name;
+    uint64_t size = 0;
+    RequestStats* stats = nullptr;
+    std::optional<uint64_t> dropAfterBytes;
+    std::optional<uint32_t> slowKbps;
+    bool notRar = false;
+    uint64_t sent = 0;
+    std::vector<char> buffer = std::vector<char>(kChunkBytes);
+
+    ~BodySource() {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+
+    // Sends the next piece from `offset`, at most `limit` bytes. False ends
+    // the response and closes the connection.
+    bool SendFrom(uint64_t offset, uint64_t limit, httplib::DataSink& sink) {
+        uint64_t want = std::min<uint64_t>(limit, buffer.size());
+        if (slowKbps) {
+            // Pieces of a tenth of a second keep the rate even.
+            want = std::min<uint64_t>(want, std::max<uint64_t>(1, *slowKbps * 1024ull / 10));
+        }
+        if (dropAfterBytes) {
+            if (sent >= *dropAfterBytes) {
+                return false;
+            }
+            want = std::min<uint64_t>(want, *dropAfterBytes - sent);
+        }
+        const ssize_t got = pread(fd, buffer.data(), want, static_cast<off_t>(offset));
+        if (got <= 0) {
+            return false;
+        }
+        const auto count = static_cast<size_t>(got);
+        if (notRar) {
+            for (uint64_t at = offset; at < 4 && at < offset + count; ++at) {
+                buffer[at - offset] = kForeignSignature[at];
+            }
+        }
+        if (!sink.write(buffer.data(), count)) {
+            return false;
+        }
+        sent += count;
+        stats->CountBytes(name, count);
+        if (offset + count == size) {
+            stats->CountCompletedBody(name);
+        }
+        if (slowKbps) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(count * 1000000ull / (*slowKbps * 1024ull)));
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+void ServeFile(const CatalogFile& file, const FaultOptions& faults, bool faultsApply,
+               RequestStats& stats, const httplib::Request& request, httplib::Response& response) {
+    if (faultsApply && faults.htmlError) {
+        response.status = 500;
+        response.set_content(kServerErrorPage, "text/html; charset=utf-8");
+        return;
+    }
+    if (request.method == "HEAD" && !(faultsApply && faults.noLength)) {
+        // The server sends no body for HEAD; the provider only fixes the length.
+        response.set_content_provider(file.size, "application/octet-stream",
+                                      [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+    auto source = std::make_shared<BodySource>();
+    source->fd = open(file.nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source->fd < 0) {
+        response.status = 500;
+        response.set_content(kServerErrorPage, "text/html; charset=utf-8");
+        return;
+    }
+    source->name = file.name;
+    source->size = file.size;
+    source->stats = &stats;
+    if (faultsApply) {
+        source->dropAfterBytes = faults.dropAfterBytes;
+        source->slowKbps = faults.slowKbps;
+        source->notRar = faults.notRar;
+    }
+    if (faultsApply && faults.noLength) {
+        response.set_chunked_content_provider(
+            "application/octet-stream", [source](size_t offset, httplib::DataSink& sink) {
+                if (offset >= source->size) {
+                    sink.done();
+                    return true;
+                }
+                return source->SendFrom(offset, source->size - offset, sink);
+            });
+        return;
+    }
+    response.set_content_provider(file.size, "application/octet-stream",
+                                  [source](size_t offset, size_t length, httplib::DataSink& sink) {
+                                      return source->SendFrom(offset, length, sink);
+                                  });
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <httplib.h>
+
+#include "catalog.h"
+#include "request_stats.h"
+#include "service_options.h"
+
+// Answers a GET or HEAD of one package file: the whole body or the asked
+// range, with Content-Length (chunked under no-length), and the body faults
+// when `faultsApply`.
+void ServeFile(const CatalogFile& file, const FaultOptions& faults, bool faultsApply,
+               RequestStats& stats, const httplib::Request& request, httplib::Response& response);
+
+// The HTML page the html-error fault answers with.
+inline constexpr const char* kServerErrorPage =
+    "<html><head><title>500 Internal Server Error</title></head>"
+    "<body><h1>Internal Server Error</h1></body></html>\n";

@@ -1,0 +1,61 @@
+#include "routes.h"
+
+#include "file_responses.h"
+#include "replies.h"
+
+namespace {
+
+constexpr const char* kXmlType = "text/xml; charset=utf-8";
+constexpr const char* kNotFoundPage =
+    "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>\n";
+
+}  // namespace
+
+void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
+    server.Get(
+        kVersionPagePath, [&context](const httplib::Request& request, httplib::Response& response) {
+            context.stats.CountVersionQuery();
+            response.set_content(VersionReply(context.catalog, request.get_param_value("pid"),
+                                              request.get_param_value("apversion"), context.base),
+                                 kXmlType);
+        });
+
+    server.Get(kUpdateListPagePath, [&context](const httplib::Request& request,
+                                               httplib::Response& response) {
+        context.stats.CountUpdateListQuery();
+        response.set_content(
+            UpdateListReply(context.catalog, request.get_param_value("PID"),
+                            request.get_param_value("BID"), request.get_param_value("MID"),
+                            request.get_param_value("Version"), context.base,
+                            context.faults.badHash),
+            kXmlType);
+    });
+
+    // HEAD requests reach the GET handlers too; the server leaves the body out.
+    server.Get(R"(/files/([^/]+))", [&context](const httplib::Request& request,
+                                               httplib::Response& response) {
+        const std::string name = request.matches[1];
+        const CatalogFile* file = context.catalog.FindFile(name);
+        if (file == nullptr) {
+            response.status = 404;
+            response.set_content(kNotFoundPage, "text/html; charset=utf-8");
+            return;
+        }
+        const FaultOptions& faults = context.faults;
+        bool faultsApply = true;
+        if (request.method == "HEAD") {
+            context.stats.CountHead(name);
+            faultsApply = !faults.faultyRequests;
+        } else {
+            const uint64_t ordinal = context.stats.CountGet(
+                name, request.get_header_value("Cache-Control"), request.get_header_value("Pragma"),
+                request.get_header_value("User-Agent"));
+            faultsApply = !faults.faultyRequests || ordinal <= *faults.faultyRequests;
+        }
+        ServeFile(*file, faults, faultsApply, context.stats, request, response);
+    });
+
+    server.Get("/stats", [&context](const httplib::Request&, httplib::Response& response) {
+        response.set_content(context.stats.ToJson(), "application/json");
+    });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <string>
+
+#include "catalog.h"
+#include "request_stats.h"
+#include "service_options.h"
+
+// Everything the request handlers read. `base` is filled in once the port is
+// bound, before the server starts answering.
+struct ServiceContext {
+    const Catalog& catalog;
+    const FaultOptions& faults;
+    RequestStats& stats;
+    std::string base;
+};
+
+// The version page, the update-list page, the files under /files/ and the
+// access counts under /stats.
+void RegisterRoutes(httplib::Server& server, ServiceContext& context);
+
+inline constexpr const char* kVersionPagePath = "/quorva/quorup_Version.aspx";
+inline constexpr const char* kUpdateListPagePath = "/quorva/quorup_NewOBU.aspx";

@@ -1,0 +1,86 @@
+#include "service_options.h"
+
+#include <charconv>
+
+namespace {
+
+template <typename Number>
+bool ParseNumber(const std::string& text, Number& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, code] = std::from_chars(text.data(), end, value);
+    return code == std::errc() && stop == end && !text.empty();
+}
+
+bool ParseFault(const std::string& mode, FaultOptions& faults, std::string& error) {
+    const size_t equals = mode.find('=');
+    const std::string name = mode.substr(0, equals);
+    const std::string value = equals == std::string::npos ? "" : mode.substr(equals + 1);
+    const bool hasValue = equals != std::string::npos;
+    if (name == "bad-hash" && !hasValue) {
+        faults.badHash = true;
+    } else if (name == "html-error" && !hasValue) {
+        faults.htmlError = true;
+    } else if (name == "not-rar" && !hasValue) {
+        faults.notRar = true;
+    } else if (name == "no-length" && !hasValue) {
+        faults.noLength = true;
+    } else if (name == "drop-after" && hasValue) {
+        uint64_t bytes = 0;
+        if (!ParseNumber(value, bytes)) {
+            error = "drop-after needs a byte count: " + mode;
+            return false;
+        }
+        faults.dropAfterBytes = bytes;
+    } else if (name == "slow" && hasValue) {
+        uint32_t kbps = 0;
+        if (!ParseNumber(value, kbps) || kbps == 0) {
+            error = "slow needs a positive rate in KB per second: " + mode;
+            return false;
+        }
+        faults.slowKbps = kbps;
+    } else if (name == "faulty-requests" && hasValue) {
+        uint32_t count = 0;
+        if (!ParseNumber(value, count)) {
+            error = "faulty-requests needs a count: " + mode;
+            return false;
+        }
+        faults.faultyRequests = count;
+    } else {
+        error = "unknown fault mode: " + mode;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& options,
+                         std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option != "--catalog" && option != "--port" && option != "--fault") {
+            error = "unknown option: " + option;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = option + " needs a value";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (option == "--catalog") {
+            options.catalogFolder = value;
+        } else if (option == "--port") {
+            if (!ParseNumber(value, options.port)) {
+                error = "--port needs a number from 0 to 65535: " + value;
+                return false;
+            }
+        } else if (!ParseFault(value, options.faults, error)) {
+            return false;
+        }
+    }
+    if (options.catalogFolder.empty()) {
+        error = "--catalog is required";
+        return false;
+    }
+    return true;
+}

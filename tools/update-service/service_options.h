@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Misbehaviour the service can be asked for, so that tests can drive the
+// wizard's failure paths against a real server.
+struct FaultOptions {
+    std::optional<uint64_t> dropAfterBytes;  // close the connection after N body bytes
+    bool badHash = false;                    // list a digest that never matches
+    bool htmlError = false;                  // answer file requests with a 500 HTML page
+    bool notRar = false;                     // file bodies that do not start with "Rar!"
+    std::optional<uint32_t> slowKbps;        // throttle file bodies
+    bool noLength = false;                   // chunked file bodies without Content-Length
+    // The body faults above hit only the first N GET requests of each file;
+    // absent, they hit every request.
+    std::optional<uint32_t> faultyRequests;
+
+    bool AnyBodyFault() const {
+        return dropAfterBytes || htmlError || notRar || slowKbps || noLength;
+    }
+};
+
+struct ServiceOptions {
+    std::string catalogFolder;
+    uint16_t port = 0;  // 0 picks a free port
+    FaultOptions faults;
+};
+
+inline constexpr const char* kServiceUsage =
+    "usage: quorva-update-service --catalog DIR [--port N] [--fault MODE]...\n"
+    "fault modes: drop-after=N  bad-hash  html-error  not-rar  slow=KBPS  no-length\n"
+    "             faulty-requests=N (body faults only for the first N GETs of each file)\n";
+
+// Reads the command line (without the program name). False with `error` set
+// when an option is unknown, misses its value or has a malformed one.
+bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& options,
+                         std::string& error);
