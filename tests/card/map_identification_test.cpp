@@ -13,6 +13,7 @@
 #include "app/wizard_state.h"
 #include "card/map_file_names.h"
 #include "platform/drive_map.h"
+#include "support/run_command.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -509,27 +510,8 @@ TEST(IdentifyMapDataTest, FoldersBeyondTheWindowsPathLimitAreNotEntered) {
 
 // --- quorva-cli identify -----------------------------------------------------------
 
-struct CliRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-CliRun RunCliIdentify(const std::string& folder) {
-    CliRun run;
-    const std::string command = std::string("'") + QUORVA_CLI_PATH + "' identify '" + folder + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot start " << command;
-        return run;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        run.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+CommandResult RunCliIdentify(const std::string& folder) {
+    return RunCommand(ShellQuote(QUORVA_CLI_PATH) + " identify " + ShellQuote(folder));
 }
 
 TEST(CliIdentifyTest, PrintsTheIdentificationOfACardFolder) {
@@ -538,7 +520,7 @@ TEST(CliIdentifyTest, PrintsTheIdentificationOfACardFolder) {
         TestFolder card;
         BuildCard(card, {"KT_Way/Maps/MAPS23xx11VR_HD.pak", "KT_Way/KT_Way.exe",
                          "KT_Way/Save/qvaextrapoi_2.dat", "KT_Way/Save/QVAPOI17.dat"});
-        const CliRun run = RunCliIdentify(card.path());
+        const CommandResult run = RunCliIdentify(card.path());
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.output,
                   "found=1\n"
@@ -560,7 +542,7 @@ TEST(CliIdentifyTest, PrintsTheIdentificationOfACardFolder) {
     {
         SCOPED_TRACE("empty card");
         TestFolder card;
-        const CliRun run = RunCliIdentify(card.path());
+        const CommandResult run = RunCliIdentify(card.path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.output,
                   "found=0\n"

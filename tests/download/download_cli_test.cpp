@@ -6,30 +6,12 @@
 
 #include "download/download_texts.h"
 #include "download_test_support.h"
+#include "support/run_command.h"
 
 namespace {
 
-struct CommandResult {
-    std::string output;
-    int exitCode = -1;
-};
-
 CommandResult RunCli(const std::string& arguments) {
-    CommandResult result;
-    const std::string command = std::string(QUORVA_CLI_PATH) + " download " + arguments;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return result;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return RunCommand(std::string(QUORVA_CLI_PATH) + " download " + arguments);
 }
 
 // A text as the command prints it: line ends shown as "\n".

@@ -11,6 +11,7 @@
 
 #include "platform/paths.h"
 #include "platform/win_error.h"
+#include "support/run_command.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -26,28 +27,6 @@ std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
 
 std::string HexOf(std::string_view text, Sha1Engine engine) {
     return Sha1Hex(ComputeSha1(text.data(), text.size(), engine));
-}
-
-struct CommandResult {
-    std::string output;  // standard output
-    int exitCode = -1;
-};
-
-// Runs a shell command and collects its standard output and exit code.
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        result.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 // Runs sha1sum on a file and returns its 40 digits.

@@ -9,34 +9,13 @@
 #include <string>
 
 #include "extract_test_support.h"
+#include "support/run_command.h"
 #include "support/test_folder.h"
 
 namespace {
 
 using extracttest::FileEntry;
 using extracttest::ReadAll;
-
-struct CommandResult {
-    std::string output;
-    int exitCode = -1;
-};
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return result;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        result.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 CommandResult Extract(const std::string& archive, const std::string& destination) {
     return RunCommand(std::string("'") + QUORVA_CLI_PATH + "' extract '" + archive + "' '" +

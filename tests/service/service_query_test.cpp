@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "service/update_list.h"
 #include "service/version_query.h"
+#include "support/run_command.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
@@ -200,17 +201,11 @@ TEST_F(ServiceQueryTest, AServiceThatIsNotThereKeepsThePageOpen) {
 
 TEST_F(ServiceQueryTest, CommandLineQueryPrintsTheState) {
     SetProduct("VLMRE002");
-    const std::string command = std::string(QUORVA_CLI_PATH) + " query --card '" + card.path() +
-                                "' --service " + service->baseUrl() + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buffer[4096];
-    while (size_t got = fread(buffer, 1, sizeof buffer, pipe)) {
-        output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    const CommandResult run = RunCommand(ShellQuote(QUORVA_CLI_PATH) + " query --card " +
+                                         ShellQuote(card.path()) + " --service " + service->baseUrl() +
+                                         " 2>&1");
+    const std::string& output = run.output;
+    EXPECT_EQ(run.exitCode, 0) << output;
     const std::vector<std::string> expectedLines = {
         "ModelCode=TRV5\n", "VersionList=TRV5|TR27\n", "ModelList=豐田,1,Altis,11|豐田,1,Camry,12\n",
         "SrcFileNames=TRV5MAPDATA24xx03.part1.rar|NaviProgram.rar\n", "NextPage=7\n"};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_command.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -218,27 +219,6 @@ TEST(CXMLFileHostileInputTest, ValuesBeforeTheSameQuoteAreSharedNotCopiedAgain) 
     EXPECT_EQ(root.Children()[0].Name(), std::string(255, '='));
     EXPECT_EQ(root.Children()[0].Value(), std::string(255, 'v'));
     EXPECT_EQ(root.Children()[1].Name(), input);
-}
-
-struct CommandResult {
-    std::string output;
-    int exitCode = -1;
-};
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return result;
-    }
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) {
-        result.output.append(buffer, got);
-    }
-    const int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
 }
 
 TEST(XmlCheckCliTest, PrintsTheVerdictAndTheAcceptedTree) {
