@@ -12,6 +12,7 @@
 #include "pages/PlaceholderDlg.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "platform/removable_drives.h"
 
 CTrovaneApp::CTrovaneApp(WizardState& state) : state_(state) { ApplyStartupDefaults(state_); }
 
@@ -28,7 +29,9 @@ bool CTrovaneApp::InitInstance() {
         return false;
     }
     networkReady_ = true;
+    // Folders named in QUORVA_DRIVES first, so they keep the letters given.
     platform::LoadDrivesFromEnvironment();
+    platform::MapRemovableDrives();
     SetExeFolder(state_, platform::ModuleFileName());
     return true;
 }
