@@ -9,7 +9,7 @@ void CXCopyUtility::OnDeleteFile(const std::string& /*path*/) {}
 void CXCopyUtility::OnCopyFile(const std::string& /*source*/, const std::string& /*target*/) {}
 
 void CXCopyUtility::OnFileCopied(const std::string& /*source*/, const std::string& /*target*/,
-                                 uint32_t /*size*/, bool /*ok*/) {}
+                                 uint64_t /*size*/, bool /*ok*/) {}
 
 void CXCopyUtility::OnCreateFolder(const std::string& /*path*/) {}
 

@@ -36,7 +36,8 @@ class CXCopyUtility {
     virtual void ReportStep(int code, int value) = 0;
     virtual void OnDeleteFile(const std::string& path);
     virtual void OnCopyFile(const std::string& source, const std::string& target);
-    virtual void OnFileCopied(const std::string& source, const std::string& target, uint32_t size,
+    // The size is the whole 64-bit length: files of 4 GiB and more count in full.
+    virtual void OnFileCopied(const std::string& source, const std::string& target, uint64_t size,
                               bool ok);
     virtual void OnCreateFolder(const std::string& path);
     virtual void OnFolderCreated(const std::string& path, bool ok);

@@ -23,11 +23,8 @@ uint64_t GetFolderSize(std::string_view pattern) {
             }
             total += GetFolderSize(std::string(folder) + entry.name + "\\*.*");
         } else {
-            uint64_t size = 0;
-            if (platform::GetFileSize(std::string(folder) + entry.name, size) ==
-                platform::kErrorSuccess) {
-                total += size;
-            }
+            // The listing already read each file's full 64-bit length.
+            total += entry.size;
         }
     }
     return total;

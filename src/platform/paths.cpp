@@ -154,9 +154,29 @@ NativePath ToNativePath(std::string_view windowsPath) {
         result.error = kErrorPathNotFound;
         return result;
     }
-    std::string native = drive->folder;
-    bool searching = true;
+    result.isDriveRoot = split.components.empty();
+    // Most paths exist with their exact case, or all but their last part
+    // does: one look-up each, instead of one per component.
+    std::string exact = drive->folder;
     for (const std::string& component : split.components) {
+        exact += "/" + component;
+    }
+    if (!result.isDriveRoot && Exists(exact)) {
+        result.path = exact;
+        return result;
+    }
+    size_t firstToResolve = 0;
+    std::string native = drive->folder;
+    if (split.components.size() > 1) {
+        const std::string parent = exact.substr(0, exact.size() - split.components.back().size() - 1);
+        if (Exists(parent)) {
+            native = parent;
+            firstToResolve = split.components.size() - 1;
+        }
+    }
+    bool searching = true;
+    for (size_t index = firstToResolve; index < split.components.size(); ++index) {
+        const std::string& component = split.components[index];
         std::string candidate = native + "/" + component;
         if (searching && !Exists(candidate)) {
             std::string found;
@@ -168,7 +188,6 @@ NativePath ToNativePath(std::string_view windowsPath) {
         }
         native = std::move(candidate);
     }
-    result.isDriveRoot = split.components.empty();
     result.path = native.empty() ? "/" : native;
     return result;
 }

@@ -1,0 +1,319 @@
+#include "install/copy_command_runner.h"
+
+#include <vector>
+
+#include "install/copy_error_report.h"
+#include "install/copy_progress.h"
+#include "install/copy_script_names.h"
+#include "install/file_utils.h"
+#include "install/walk_rules.h"
+#include "platform/file_system.h"
+#include "platform/paths.h"
+#include "platform/win_error.h"
+
+namespace {
+
+constexpr uint32_t kStopCheckMs = 1;
+constexpr uint32_t kErrorNetworkPathNotFound = 53;
+
+bool IsReadOnlyFile(const std::string& path) {
+    const uint32_t attributes = platform::GetFileAttributes(path);
+    return attributes != platform::kInvalidFileAttributes &&
+           (attributes & platform::kAttributeDirectory) == 0 &&
+           (attributes & platform::kAttributeReadOnly) != 0;
+}
+
+bool IsLinkedFolder(const platform::FindData& entry) {
+    return (entry.attributes & platform::kAttributeReparsePoint) != 0;
+}
+
+}  // namespace
+
+CopyCommandRunner::CopyCommandRunner(CXCopyUtility& engine, MessageBoxService& boxes)
+    : engine_(engine), boxes_(boxes) {
+    WizardState& state = engine.State();
+    std::lock_guard guard(state.workerLock);
+    stopEvent_ = state.CopyStopEvent;
+    // The navigation folder does not change while a command runs.
+    naviFolder_ = state.NaviFolder;
+}
+
+bool CopyCommandRunner::MayGoOn() {
+    if (stopped_) {
+        return false;
+    }
+    // A missing event cannot be waited for: the command may not run.
+    if (!stopEvent_ || !stopEvent_->Wait(kStopCheckMs)) {
+        stopped_ = true;
+    }
+    return !stopped_;
+}
+
+void CopyCommandRunner::PrepareLists() {
+    const ScriptCommandKind kind = engine_.CommandKind;
+    if (kind == ScriptCommandKind::DeleteAllFiles || kind == ScriptCommandKind::DeleteFile) {
+        return;  // these work with whatever lists the previous command left
+    }
+    const NameLists folders = SplitListText(engine_.FolderFilter);
+    engine_.ExcludedFolderNames = {".", ".."};
+    engine_.ExcludedFolderNames.insert(engine_.ExcludedFolderNames.end(), folders.names.begin(),
+                                       folders.names.end());
+    engine_.ExcludedFolderPatterns = folders.patterns;
+    if (ChoosesByIncludeList(kind)) {
+        const NameLists included = SplitListText(engine_.IncludeList);
+        engine_.IncludedFileNames = included.names;
+        engine_.IncludedFilePatterns = included.patterns;
+        engine_.ExcludedFileNames.clear();
+        engine_.ExcludedFilePatterns.clear();
+    } else {
+        const NameLists files = SplitListText(engine_.FileFilter);
+        engine_.IncludedFileNames.clear();
+        engine_.IncludedFilePatterns.clear();
+        engine_.ExcludedFileNames = files.names;
+        engine_.ExcludedFilePatterns = files.patterns;
+    }
+}
+
+void CopyCommandRunner::Run() {
+    engine_.Result = CXCopyUtility::kResultNone;
+    PrepareLists();
+    switch (engine_.CommandKind) {
+        case ScriptCommandKind::Copy:
+        case ScriptCommandKind::SCopy:
+            engine_.Recursive = engine_.CommandKind == ScriptCommandKind::Copy;
+            engine_.IncludeMode = false;
+            engine_.DeleteMode = false;
+            break;
+        case ScriptCommandKind::ACopy:
+            engine_.IncludeMode = true;
+            engine_.DeleteMode = false;
+            break;
+        case ScriptCommandKind::Remove:
+            engine_.IncludeMode = true;
+            engine_.DeleteMode = true;
+            break;
+        case ScriptCommandKind::DeleteAllFiles:
+            engine_.Recursive = true;
+            engine_.IncludeMode = false;
+            engine_.DeleteMode = true;
+            break;
+        case ScriptCommandKind::DeleteFile:
+            engine_.DeleteMode = true;
+            // Failures of a deletion are never reported.
+            ClearReadOnly(engine_.DeleteFileTarget);
+            platform::DeleteFile(engine_.DeleteFileTarget);
+            FinishCommand();
+            return;
+    }
+    WalkFolder(engine_.SourcePath, engine_.TargetPath);
+    FinishCommand();
+}
+
+void CopyCommandRunner::WalkFolder(const std::string& source, const std::string& target) {
+    if (!engine_.DeleteMode && !PrepareTargetFolder(target)) {
+        return;
+    }
+    std::vector<platform::FindData> entries;
+    // A folder that cannot be listed simply has nothing to walk.
+    platform::FindFiles(JoinWalkPath(source, "*.*"), entries);
+    for (const platform::FindData& entry : entries) {
+        if (stopped_) {
+            break;
+        }
+        const std::string path = JoinWalkPath(source, entry.name);
+        if (entry.IsDirectory()) {
+            VisitFolder(entry, path, target);
+        } else if (WalkChoosesFile(engine_, entry.name, engine_.IncludeMode)) {
+            if (engine_.DeleteMode) {
+                DeleteChosenFile(path);
+            } else {
+                CopyOneFile(entry, path, target);
+            }
+        }
+    }
+    // The next command starts recursive unless its own line says otherwise.
+    engine_.Recursive = true;
+}
+
+void CopyCommandRunner::VisitFolder(const platform::FindData& entry, const std::string& path,
+                                    const std::string& target) {
+    if (!engine_.Recursive || !WalkEntersFolder(engine_, entry.name, engine_.DeleteMode)) {
+        return;
+    }
+    // A linked folder lies outside the tree (and may lead back into it): a
+    // delete walk would remove files elsewhere, a copy could loop for ever.
+    if (IsLinkedFolder(entry)) {
+        return;
+    }
+    // A copy into a folder of its own source must not copy its output again.
+    if (!engine_.DeleteMode && IsCopyTarget(path)) {
+        return;
+    }
+    const std::string subTarget = target.empty() ? std::string() : JoinWalkPath(target, entry.name);
+    WalkFolder(path, subTarget);
+    if (engine_.DeleteMode && !stopped_ && DeleteWalkRemovesFolder(path, naviFolder_)) {
+        // Only an emptied folder goes; one that still holds files stays.
+        ClearReadOnly(path);
+        platform::RemoveFolder(path);
+    }
+}
+
+bool CopyCommandRunner::IsCopyTarget(const std::string& folder) {
+    if (!copyTargetKnown_) {
+        copyTarget_ = platform::ToNativePath(engine_.TargetPath).path;
+        copyTargetKnown_ = true;
+    }
+    return platform::ToNativePath(folder).path == copyTarget_;
+}
+
+void CopyCommandRunner::DeleteChosenFile(const std::string& path) {
+    if (!DeleteWalkDeletesFile(path, naviFolder_) || !MayGoOn()) {
+        return;
+    }
+    engine_.OnDeleteFile(path);
+    ClearReadOnly(path);
+    platform::DeleteFile(path);
+}
+
+bool CopyCommandRunner::PrepareTargetFolder(const std::string& target) {
+    std::string folder = target;
+    if (!folder.empty() && folder.back() == '\\') {
+        folder.pop_back();
+    }
+    if (folder.empty() || folder.back() == ':') {
+        return true;  // no folder, or a bare drive: nothing to create
+    }
+    // After a stop no further folder is created.
+    if (!MayGoOn()) {
+        return false;
+    }
+    engine_.OnCreateFolder(folder);
+    const uint32_t error = platform::CreateFolder(folder);
+    engine_.OnFolderCreated(folder, error == platform::kErrorSuccess);
+    if (!MayGoOn()) {
+        return false;
+    }
+    if (error == platform::kErrorSuccess || error == platform::kErrorAlreadyExists) {
+        return true;
+    }
+    if (error == platform::kErrorPathNotFound) {
+        return CreateFolderPieceByPiece(folder);
+    }
+    ReportFolderError(error, folder);
+    return false;
+}
+
+bool CopyCommandRunner::CreateFolderPieceByPiece(const std::string& folder) {
+    std::string built;
+    size_t start = 0;
+    if (folder.rfind("\\\\", 0) == 0) {
+        // The host of a network path is not a folder to create.
+        const size_t hostEnd = folder.find('\\', 2);
+        built = folder.substr(0, hostEnd) + "\\";
+        start = hostEnd == std::string::npos ? folder.size() : hostEnd + 1;
+    }
+    bool lastCreated = false;
+    while (start < folder.size()) {
+        size_t end = folder.find('\\', start);
+        if (end == std::string::npos) {
+            end = folder.size();
+        }
+        const std::string piece = folder.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty()) {
+            continue;
+        }
+        const std::string candidate = built + piece;
+        lastCreated = false;
+        // An administrative share ("C$") is never created.
+        if (candidate.back() != '$') {
+            const uint32_t error = platform::CreateFolder(candidate);
+            if (error == platform::kErrorSuccess) {
+                lastCreated = true;
+            } else if (error != platform::kErrorAlreadyExists &&
+                       error != platform::kErrorAccessDenied &&
+                       error != kErrorNetworkPathNotFound) {
+                ReportFolderError(platform::kErrorPathNotFound, folder);
+                return false;
+            }
+        }
+        built = candidate + "\\";
+    }
+    if (lastCreated) {
+        return true;
+    }
+    ReportFolderError(platform::kErrorPathNotFound, folder);
+    return false;
+}
+
+void CopyCommandRunner::CopyOneFile(const platform::FindData& entry, const std::string& path,
+                                    const std::string& target) {
+    const std::string file = JoinWalkPath(target, entry.name);
+    // The listing's length is the file's full 64-bit length.
+    const uint64_t size = entry.size;
+    bool ok = false;
+    uint32_t error = platform::kErrorSuccess;
+    if (MayGoOn()) {
+        if (platform::EqualsIgnoreCase(entry.name, "click05.wav")) {
+            ok = true;  // the unit's key click is never replaced
+        } else {
+            engine_.OnCopyFile(path, file);
+            error = platform::CopyFile(path, file, false);
+            // A read-only file on the card refuses to be replaced: it loses
+            // the attribute and the copy is tried once more.
+            if (error == platform::kErrorAccessDenied && IsReadOnlyFile(file)) {
+                ClearReadOnly(file);
+                error = platform::CopyFile(path, file, false);
+            }
+            ok = error == platform::kErrorSuccess;
+            engine_.OnFileCopied(path, file, size, ok);
+            // The copy takes the source's attributes: a read-only source
+            // must not leave the card's copy read-only.
+            if ((entry.attributes & platform::kAttributeReadOnly) != 0 && IsReadOnlyFile(file)) {
+                ClearReadOnly(file);
+            }
+        }
+    }
+    if (!MayGoOn()) {
+        ok = false;
+    }
+    const uint64_t steps = ProgressStepsForSize(size);
+    for (uint64_t i = 0; i < steps; ++i) {
+        engine_.ReportStep(CXCopyUtility::kStepProgress, 0);
+    }
+    if (!ok && !stopped_) {
+        ReportFileError(error, file);
+    }
+}
+
+void CopyCommandRunner::ReportFolderError(uint32_t code, const std::string& folder) {
+    ShowCopyError(boxes_, CopyErrorKind::Folder, code, folder);
+    engine_.Result = CXCopyUtility::kResultErrorReported;
+}
+
+void CopyCommandRunner::ReportFileError(uint32_t code, const std::string& file) {
+    ShowCopyError(boxes_, CopyErrorKind::File, code, file);
+    engine_.Result = CXCopyUtility::kResultErrorReported;
+}
+
+void CopyCommandRunner::FinishCommand() {
+    if (engine_.Result != CXCopyUtility::kResultNone) {
+        engine_.ReportStep(CXCopyUtility::kStepCommandEnded, 0);
+        if (stopEvent_) {
+            stopEvent_->Reset();
+        }
+        return;
+    }
+    if (!MayGoOn()) {
+        engine_.ReportStep(CXCopyUtility::kStepStopped, 0);
+        return;
+    }
+    engine_.Result = CXCopyUtility::kResultSuccess;
+    engine_.ReportStep(CXCopyUtility::kStepCommandEnded, 0);
+    stopEvent_->Reset();
+}
+
+void RunCopyCommand(CXCopyUtility& engine, MessageBoxService& boxes) {
+    CopyCommandRunner runner(engine, boxes);
+    runner.Run();
+}

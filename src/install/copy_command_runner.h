@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/message_box.h"
+#include "install/copy_script.h"
+#include "platform/events.h"
+#include "platform/file_system.h"
+
+// Carries out the command an engine holds (its kind, paths and lists): the
+// executor of the kind prepares the lists and flags, walks the folders, shows
+// its own error boxes and ends with FinishCommand. It runs on the worker
+// thread; the notifications of the engine are called from here.
+//
+// Stop protocol: CopyStopEvent is the run permission. The walk looks at it
+// around every target folder it creates and every file it copies or deletes;
+// once it finds it not signalled the whole walk unwinds without a message,
+// and FinishCommand reports step 99.
+class CopyCommandRunner {
+  public:
+    CopyCommandRunner(CXCopyUtility& engine, MessageBoxService& boxes);
+
+    // The executor of engine.CommandKind, then FinishCommand.
+    void Run();
+
+    // The copy or delete walk of one folder and, when recursive, its
+    // sub-folders. `target` is only used in copy mode.
+    void WalkFolder(const std::string& source, const std::string& target);
+
+    // Ends a command: after an error box Result stays 2 and the step "ended"
+    // is reported; a stopped command reports 99 and keeps Result 0; otherwise
+    // Result becomes 1. CopyStopEvent is reset except after a stop.
+    void FinishCommand();
+
+  private:
+    void PrepareLists();
+    bool MayGoOn();
+    bool PrepareTargetFolder(const std::string& target);
+    bool CreateFolderPieceByPiece(const std::string& folder);
+    void VisitFolder(const platform::FindData& entry, const std::string& path,
+                     const std::string& target);
+    bool IsCopyTarget(const std::string& folder);
+    void DeleteChosenFile(const std::string& path);
+    void CopyOneFile(const platform::FindData& entry, const std::string& path,
+                     const std::string& target);
+    void ReportFolderError(uint32_t code, const std::string& folder);
+    void ReportFileError(uint32_t code, const std::string& file);
+
+    CXCopyUtility& engine_;
+    MessageBoxService& boxes_;
+    platform::EventHandle stopEvent_;
+    std::string naviFolder_;
+    bool stopped_ = false;
+    std::string copyTarget_;  // the command's target folder on Linux, once looked up
+    bool copyTargetKnown_ = false;
+};
+
+// The whole command on the calling thread.
+void RunCopyCommand(CXCopyUtility& engine, MessageBoxService& boxes);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "install/copy_utility_ui.h"
+#include "install/user_data_backup.h"
+
+// The controls of the install page that its logic drives. The page
+// implements it; every call comes on the user-interface thread.
+class InstallPageView : public CopyScriptView {
+  public:
+    // Control ids of the page.
+    static constexpr int kButtonUpdate = 1;             // "更新": start (again)
+    static constexpr int kButtonUpdateContents = 1000;  // "更新內容": the update notes
+    static constexpr int kButtonLeave = 1015;           // "離開"
+    static constexpr int kStaticNote = 1010;            // hidden while the page lives
+
+    // Shows or hides, enables or disables a control.
+    virtual void SetControlState(int id, bool visible, bool enabled) = 0;
+    virtual void SetProgressRange(int low, int high) = 0;
+    virtual void SetProgressPosition(int position) = 0;
+    // The script view and the two filter views.
+    virtual void SetScriptViews(const std::string& script, const std::string& folderFilter,
+                                const std::string& fileFilter) = 0;
+    // The status line the page paints itself.
+    virtual void ShowStatusLine(const std::string& text) = 0;
+    virtual void FlashCaption() = 0;
+    // Ends the page with a result word (next page id << 16 | control id, or -1).
+    virtual void EndPage(int resultWord) = 0;
+};
+
+// The logic of the install page: checks the source and the card, saves the
+// user's files, runs the two-line script that replaces the navigation data,
+// puts the user's files back and reports the end. Everything runs on the
+// user-interface thread except the script's commands.
+class InstallToCard : public CXCopyUtilityUI {
+  public:
+    InstallToCard(WizardState& state, MessageBoxService& boxes, InstallPageView& view);
+    // A page closed while its script runs stops the command and puts the
+    // user's files back onto the card; the backup stays.
+    ~InstallToCard() override;
+
+    // Dialog initialisation: CopyStopEvent, a new BackupId, the controls'
+    // first state; posts 1025 to `owner`, whose handling starts the install.
+    void Initialise(PagePoster& owner);
+
+    // Every message and command the page receives.
+    void HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+    void StartInstall();
+    // Whether a folder can be made on the card (".qvaTestDir").
+    bool WriteTest();
+    void FinishInstall();
+
+    const std::string& BackupId() const { return backupId_; }
+    // The backup folder of the running install; empty before one was made.
+    const std::string& BackupFolder() const { return backupFolder_; }
+    uint64_t TotalBytes() const { return totalBytes_; }
+    // "更新完成" has been shown.
+    bool Completed() const { return completed_; }
+    // A command failed or was stopped and the user's files went back.
+    bool Abandoned() const { return abandoned_; }
+
+    static constexpr const char* kCompletedText = "更新完成";
+
+  private:
+    void OfferRetry();
+    bool CheckCardSpace(const std::string& installRoot);
+    void BackupUserData(const std::string& dataRoot);
+    void RestoreUserData(bool deleteBackup);
+    void CommandFailed();
+    void Progress();
+
+    InstallPageView& pageView_;
+    std::string backupId_;
+    std::string backupFolder_;
+    std::vector<UserFileRow> rows_;
+    uint64_t totalBytes_ = 0;
+    bool completed_ = false;
+    bool abandoned_ = false;
+};

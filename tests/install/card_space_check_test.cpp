@@ -1,0 +1,99 @@
+// The space check before an install: the arithmetic, the measurement with
+// the delete walk's rules, and the message.
+#include "install/card_space_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "install/copy_script_names.h"
+#include "install_test_support.h"
+#include "support/scoped_drive.h"
+#include "support/test_folder.h"
+
+namespace {
+
+struct HoldsCase {
+    const char* name;
+    CardSpace space;
+    bool holds;
+};
+
+void PrintTo(const HoldsCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CardHolds : public testing::TestWithParam<HoldsCase> {};
+
+TEST_P(CardHolds, WhenFreeRemovableAndReplacedCoverTheImage) {
+    EXPECT_EQ(CardHoldsImage(GetParam().space), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sums, CardHolds,
+    testing::Values(HoldsCase{"EmptyImage", {0, 0, 0, 0}, true},
+                    HoldsCase{"FreeAlone", {100, 0, 0, 100}, true},
+                    HoldsCase{"OneByteShort", {99, 0, 0, 100}, false},
+                    HoldsCase{"OldDataMakesRoom", {40, 60, 0, 100}, true},
+                    HoldsCase{"ReplacedFilesMakeRoom", {40, 30, 30, 100}, true},
+                    HoldsCase{"AllThreeShort", {40, 30, 29, 100}, false},
+                    HoldsCase{
+                        "HugeFiguresDoNotWrap", {UINT64_MAX, UINT64_MAX, 1, UINT64_MAX}, true},
+                    HoldsCase{"HugeImage", {1ull << 40, 0, 0, UINT64_MAX}, false}),
+    [](const testing::TestParamInfo<HoldsCase>& testInfo) { return testInfo.param.name; });
+
+TEST(CardSpaceMeasure, CountsWhatTheDeleteLineRemovesAndWhatTheImageReplaces) {
+    TestFolder card;
+    TestFolder image;
+    WriteTree(card.path(), {{"KT_Way/Maps/old.hdr", std::string(1000, 'o')},
+                            {"KT_Way/Sounds/SpeedCamera1.wav", std::string(200, 's')},
+                            {"KT_Way/Sounds/own.wav", std::string(30, 'w')},
+                            {"app/nav.apk", std::string(40, 'a')},
+                            {"music/song.mp3", std::string(7, 'm')},
+                            {"ProductID.txt", std::string(5, 'p')}});
+    WriteTree(image.path(), {{"KT_Way/Maps/new.hdr", std::string(1500, 'n')},
+                             {"KT_Way/Sounds/SpeedCamera1.wav", std::string(210, 's')},
+                             {"ProductID.txt", std::string(5, 'p')}});
+    const ScopedDrive cardDrive('E', card.path());
+    const ScopedDrive imageDrive('S', image.path());
+    WizardState state;
+    RecordingEngine engine(state);
+
+    const CardSpace space = MeasureCardSpace(engine, "E:\\\\", "S:\\", "\\KT_Way", 1715);
+
+    EXPECT_EQ(space.removableBytes, 1040u) << "old.hdr and nav.apk";
+    EXPECT_EQ(space.replacedBytes, 205u) << "the sound folder's camera file and ProductID.txt";
+    EXPECT_EQ(space.imageBytes, 1715u);
+    EXPECT_GT(space.freeBytes, 0u);
+}
+
+TEST(CardSpaceMeasure, FollowsTheDeleteWalksFileLists) {
+    TestFolder card;
+    TestFolder image;
+    WriteTree(card.path(), {{"a.dat", std::string(10, 'a')}, {"b.keep", std::string(20, 'b')}});
+    const ScopedDrive cardDrive('E', card.path());
+    const ScopedDrive imageDrive('S', image.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    // A previous command's file filter stays in force for DeleteAllFiles.
+    engine.ExcludedFilePatterns = {"*.keep"};
+
+    const CardSpace space = MeasureCardSpace(engine, "E:\\\\", "S:\\", "", 0);
+
+    EXPECT_EQ(space.removableBytes, 10u);
+    EXPECT_EQ(space.replacedBytes, 0u);
+}
+
+TEST(CardSpaceMessage, NamesBothSizes) {
+    EXPECT_EQ(ByteSizeText(1234567), "1,234,567 位元組 (1.2 MB)");
+    EXPECT_EQ(ByteSizeText(0), "0 位元組 (0.0 MB)");
+    const CardSpace space{1 << 20, 1 << 20, 0, 3 << 20};
+    EXPECT_EQ(CardTooSmallText(space),
+              "儲存卡空間不足，無法安裝更新資料。\n更新資料需要 3,145,728 位元組 (3.0 MB)，"
+              "儲存卡可用的空間(含即將刪除的舊導航資料)只有 2,097,152 位元組 (2.0 MB)。\n"
+              "請清出儲存卡的空間或改用容量較大的儲存卡後，再重試一次。");
+}
+
+}  // namespace

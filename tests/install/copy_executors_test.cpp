@@ -1,0 +1,335 @@
+// The copy engine's executors on real folder trees: drive S: holds a source
+// tree, drive E: plays the card.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "install/copy_command_runner.h"
+#include "install_test_support.h"
+#include "platform/file_system.h"
+#include "support/scoped_drive.h"
+#include "support/scripted_boxes.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+using Folders = std::vector<std::string>;
+
+struct ExecutorCase {
+    const char* name;
+    Tree source;
+    Tree card;
+    std::string naviFolder;
+    std::vector<std::string> lines;
+    std::string folderFilter;
+    std::string fileFilter;
+    Tree expectedCard;
+    Folders expectedFolders;
+};
+
+void PrintTo(const ExecutorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class Executors : public testing::TestWithParam<ExecutorCase> {};
+
+TEST_P(Executors, LeaveTheCardAsTheirRulesSay) {
+    const ExecutorCase& c = GetParam();
+    TestFolder source;
+    TestFolder card;
+    WriteTree(source.path(), c.source);
+    WriteTree(card.path(), c.card);
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    state.NaviFolder = c.naviFolder;
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    for (const std::string& line : c.lines) {
+        ASSERT_TRUE(engine.RunScriptLine(line, boxes, c.folderFilter, c.fileFilter)) << line;
+        EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess) << line;
+    }
+
+    EXPECT_EQ(ReadTree(card.path()), c.expectedCard);
+    EXPECT_EQ(ListFolders(card.path()), c.expectedFolders);
+    EXPECT_EQ(engine.StepCount(CXCopyUtility::kStepCommandEnded), static_cast<int>(c.lines.size()));
+    EXPECT_EQ(engine.StepCount(CXCopyUtility::kStepStopped), 0);
+    EXPECT_FALSE(CopyStopEventIsSet(state)) << "a finished command resets its run permission";
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(ReadTree(source.path()).size(), c.source.size()) << "a copy leaves its source";
+}
+
+const Tree kNestedSource = {
+    {"a.txt", "s-a"},       {"sub/b.txt", "s-b"},     {"sub/deep/c.txt", "s-c"},
+    {"keep.dat", "s-keep"}, {"other.dat", "s-other"}, {"sub/deep/keep.dat", "s-keep2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, Executors,
+    testing::Values(
+        ExecutorCase{
+            "CopyTreeIntoNewFolder",
+            {{"a.txt", "s-a"}, {"sub/b.txt", "s-b"}, {"sub/deep/c.txt", "s-c"}},
+            {},
+            "",
+            {"S:\\ --[Copy]--> E:\\dst"},
+            "",
+            "",
+            {{"dst/a.txt", "s-a"}, {"dst/sub/b.txt", "s-b"}, {"dst/sub/deep/c.txt", "s-c"}},
+            {"dst", "dst/sub", "dst/sub/deep"}},
+        ExecutorCase{"CopyOntoDriveRootReplacesFiles",
+                     {{"a.txt", "s-a"}, {"sub/b.txt", "s-b"}},
+                     {{"a.txt", "old"}, {"c.txt", "c"}},
+                     "",
+                     {"S:\\ --[Copy]--> E:\\"},
+                     "",
+                     "",
+                     {{"a.txt", "s-a"}, {"sub/b.txt", "s-b"}, {"c.txt", "c"}},
+                     {"sub"}},
+        ExecutorCase{
+            "CopyFolderFilterAtAnyDepth",
+            {{"a.txt", "s-a"},
+             {"Maps/m.txt", "m"},
+             {"sub/maps/m2.txt", "m2"},
+             {"sub/MAPS/m3.txt", "m3"},
+             {"tmpx/t.txt", "t"},
+             {"sub/TMP1/t2.txt", "t2"},
+             {"sub/keep/k.txt", "k"},
+             {"sub/atmp/x.txt", "x"}},
+            {},
+            "",
+            {"S:\\ --[Copy]--> E:\\dst"},
+            "Maps;tmp*",
+            "",
+            {{"dst/a.txt", "s-a"}, {"dst/sub/keep/k.txt", "k"}, {"dst/sub/atmp/x.txt", "x"}},
+            {"dst", "dst/sub", "dst/sub/atmp", "dst/sub/keep"}},
+        ExecutorCase{"CopyFileFilterAtAnyDepth",
+                     {{"a.txt", "s-a"},
+                      {"skip.txt", "no"},
+                      {"sub/SKIP.TXT", "no"},
+                      {"sub/x.bak", "no"},
+                      {"sub/deep/y.BAK", "no"},
+                      {"sub/deep/z.dat", "z"}},
+                     {},
+                     "",
+                     {"S:\\ --[Copy]--> E:\\dst"},
+                     "",
+                     ";*.bak;;Skip.txt;",
+                     {{"dst/a.txt", "s-a"}, {"dst/sub/deep/z.dat", "z"}},
+                     {"dst", "dst/sub", "dst/sub/deep"}},
+        ExecutorCase{"SCopyThenCopyWalksRecursivelyAgain",
+                     kNestedSource,
+                     {},
+                     "",
+                     {"S:\\ --[SCopy]--> E:\\top", "S:\\ --[Copy]--> E:\\all"},
+                     "",
+                     "",
+                     {{"top/a.txt", "s-a"},
+                      {"top/keep.dat", "s-keep"},
+                      {"top/other.dat", "s-other"},
+                      {"all/a.txt", "s-a"},
+                      {"all/keep.dat", "s-keep"},
+                      {"all/other.dat", "s-other"},
+                      {"all/sub/b.txt", "s-b"},
+                      {"all/sub/deep/c.txt", "s-c"},
+                      {"all/sub/deep/keep.dat", "s-keep2"}},
+                     {"all", "all/sub", "all/sub/deep", "top"}},
+        ExecutorCase{"ACopyChoosesNamesAndPatternsAtAnyDepth",
+                     kNestedSource,
+                     {},
+                     "",
+                     {"S:\\ --[ACopy \"*.TXT;KEEP.dat\"]--> E:\\dst"},
+                     "",
+                     "",
+                     {{"dst/a.txt", "s-a"},
+                      {"dst/keep.dat", "s-keep"},
+                      {"dst/sub/b.txt", "s-b"},
+                      {"dst/sub/deep/c.txt", "s-c"},
+                      {"dst/sub/deep/keep.dat", "s-keep2"}},
+                     {"dst", "dst/sub", "dst/sub/deep"}},
+        ExecutorCase{"ACopyWithNamesOnlyChoosesThoseNames",
+                     kNestedSource,
+                     {},
+                     "",
+                     {"S:\\ --[ACopy \"keep.dat\"]--> E:\\dst"},
+                     "",
+                     "",
+                     {{"dst/keep.dat", "s-keep"}, {"dst/sub/deep/keep.dat", "s-keep2"}},
+                     {"dst", "dst/sub", "dst/sub/deep"}},
+        ExecutorCase{"SACopyStaysInTheTopFolder",
+                     kNestedSource,
+                     {},
+                     "",
+                     {"S:\\ --[SACopy \"*.txt\"]--> E:\\dst"},
+                     "",
+                     "",
+                     {{"dst/a.txt", "s-a"}},
+                     {"dst"}},
+        ExecutorCase{"RemoveDeletesListedFilesAtAnyDepth",
+                     {},
+                     {{"a.tmp", "1"}, {"b.txt", "2"}, {"sub/c.TMP", "3"}, {"sub/d.txt", "4"}},
+                     "",
+                     {"[Remove \"*.tmp\"] E:\\"},
+                     "",
+                     "",
+                     {{"b.txt", "2"}, {"sub/d.txt", "4"}},
+                     {"sub"}},
+        ExecutorCase{"SRemoveDeletesInTheTopFolderOnly",
+                     {},
+                     {{"a.tmp", "1"}, {"b.txt", "2"}, {"sub/c.tmp", "3"}},
+                     "",
+                     {"[SRemove \"*.tmp\"] E:\\"},
+                     "",
+                     "",
+                     {{"b.txt", "2"}, {"sub/c.tmp", "3"}},
+                     {"sub"}},
+        ExecutorCase{
+            "DeleteAllFilesWithEmptyNaviFolderSparesSoundFolders",
+            {},
+            {{"root.txt", "r"},
+             {"KT_Way/Maps/a.hdr", "h"},
+             {"KT_Way/Sounds/v.wav", "v"},
+             {"sounds/s.wav", "s"},
+             {"SOUNDS/x.wav", "x"},
+             {"other/Sounds/y.wav", "y"},
+             {"emptied/deep/z.txt", "z"},
+             {"empty/", ""}},
+            "",
+            {"[DeleteAllFiles] E:\\\\"},
+            "",
+            "",
+            {{"KT_Way/Sounds/v.wav", "v"}, {"sounds/s.wav", "s"}, {"other/Sounds/y.wav", "y"}},
+            {"KT_Way", "KT_Way/Sounds", "other", "other/Sounds", "sounds"}},
+        ExecutorCase{
+            "DeleteAllFilesWithNaviFolderDeletesOnlyItsDataAndApks",
+            {},
+            {{"KT_Way/Maps/a.hdr", "h"},
+             {"KT_Way/Navi.exe", "n"},
+             {"KT_Way/Sounds/v.wav", "v"},
+             {"KT_Way/inner/", ""},
+             {"app/nav.apk", "apk"},
+             {"app/readme.txt", "doc"},
+             {"music/song.mp3", "m"},
+             {"outside/", ""},
+             {"root.apk.txt", "apk-in-name"}},
+            "\\KT_Way",
+            {"[DeleteAllFiles] E:\\\\"},
+            "",
+            "",
+            {{"KT_Way/Sounds/v.wav", "v"}, {"app/readme.txt", "doc"}, {"music/song.mp3", "m"}},
+            {"KT_Way", "KT_Way/Sounds", "app", "music", "outside"}},
+        ExecutorCase{"DeleteFileDeletesOneFile",
+                     {},
+                     {{"a.txt", "a"}, {"sub/b.txt", "b"}},
+                     "\\Elsewhere",
+                     {"[DeleteFile] E:\\sub\\B.TXT"},
+                     "",
+                     "",
+                     {{"a.txt", "a"}},
+                     {"sub"}},
+        ExecutorCase{"Click05WavIsNeverCopiedInAnyCase",
+                     {{"a.txt", "s-a"}, {"CLICK05.WAV", "c1"}, {"sub/Click05.wav", "c2"}},
+                     {{"dst/sub/click05.wav", "unit's own"}},
+                     "",
+                     {"S:\\ --[Copy]--> E:\\dst"},
+                     "",
+                     "",
+                     {{"dst/a.txt", "s-a"}, {"dst/sub/click05.wav", "unit's own"}},
+                     {"dst", "dst/sub"}}),
+    [](const testing::TestParamInfo<ExecutorCase>& testInfo) { return testInfo.param.name; });
+
+bool IsReadOnly(const std::string& linuxPath) {
+    struct stat info {};
+    return stat(linuxPath.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
+}
+
+TEST(ExecutorsOnReadOnlyFiles, CopiesReplaceReadOnlyTargetsAndLeaveThemWritable) {
+    TestFolder source;
+    TestFolder card;
+    WriteTree(source.path(), {{"ro-source.txt", "new1"}, {"plain.txt", "new2"}});
+    WriteTree(card.path(), {{"dst/plain.txt", "old"}});
+    chmod((source.path() + "/ro-source.txt").c_str(), 0444);
+    chmod((card.path() + "/dst/plain.txt").c_str(), 0444);
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
+
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess);
+    EXPECT_EQ(ReadTree(card.path()),
+              (Tree{{"dst/ro-source.txt", "new1"}, {"dst/plain.txt", "new2"}}));
+    EXPECT_FALSE(IsReadOnly(card.path() + "/dst/ro-source.txt"));
+    EXPECT_FALSE(IsReadOnly(card.path() + "/dst/plain.txt"));
+    EXPECT_TRUE(IsReadOnly(source.path() + "/ro-source.txt")) << "the source stays as it was";
+}
+
+TEST(ExecutorsOnReadOnlyFiles, DeleteWalksAndDeleteFileRemoveReadOnlyFiles) {
+    TestFolder card;
+    WriteTree(card.path(), {{"ro.txt", "1"}, {"KT_Way/Maps/ro.hdr", "2"}});
+    chmod((card.path() + "/ro.txt").c_str(), 0444);
+    chmod((card.path() + "/KT_Way/Maps/ro.hdr").c_str(), 0444);
+    chmod((card.path() + "/KT_Way/Maps").c_str(), 0555);
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    state.NaviFolder = "\\KT_Way";
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(engine.RunScriptLine("[DeleteFile] E:\\ro.txt", boxes));
+    ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\", boxes));
+
+    EXPECT_TRUE(ReadTree(card.path()).empty());
+    EXPECT_TRUE(ListFolders(card.path()).empty());
+}
+
+TEST(ExecutorsOnNestedTargets, ACopyIntoItsOwnSourceCopiesTheTreeOnce) {
+    TestFolder folder;
+    WriteTree(folder.path(), {{"a.txt", "a"}, {"sub/b.txt", "b"}});
+    const ScopedDrive drive('S', folder.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> S:\\sub\\OUT", boxes));
+
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess);
+    EXPECT_EQ(ReadTree(folder.path()), (Tree{{"a.txt", "a"},
+                                             {"sub/b.txt", "b"},
+                                             {"sub/OUT/a.txt", "a"},
+                                             {"sub/OUT/sub/b.txt", "b"}}));
+}
+
+TEST(ExecutorsOnLinkedFolders, WalksNeverFollowALinkOutOfTheTree) {
+    TestFolder source;
+    TestFolder card;
+    TestFolder outside;
+    WriteTree(outside.path(), {{"KT_Way/precious.txt", "keep"}});
+    WriteTree(source.path(), {{"a.txt", "s-a"}});
+    WriteTree(card.path(), {{"KT_Way/Maps/a.hdr", "h"}});
+    std::filesystem::create_directory_symlink(outside.path(), source.path() + "/linked");
+    std::filesystem::create_directory_symlink(outside.path(), card.path() + "/KT_Way/linked");
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    state.NaviFolder = "\\KT_Way";
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\\\", boxes));
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
+
+    EXPECT_EQ(ReadTree(outside.path()), (Tree{{"KT_Way/precious.txt", "keep"}}));
+    EXPECT_EQ(ReadTree(card.path() + "/dst"), (Tree{{"a.txt", "s-a"}}));
+    EXPECT_FALSE(card.Exists("dst/linked"));
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The stop protocol: CopyStopEvent is the run permission of a command; a
+// walk that finds it not signalled ends quietly and reports step 99.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "install/copy_command_runner.h"
+#include "install_test_support.h"
+#include "support/scoped_drive.h"
+#include "support/scripted_boxes.h"
+#include "support/test_folder.h"
+
+namespace {
+
+using Tree = std::map<std::string, std::string>;
+
+// Takes the run permission away at a chosen notification, as the close
+// handling does from the other thread.
+class StoppingEngine : public RecordingEngine {
+  public:
+    enum class At { Never, FirstFolder, SecondCopy, FirstDelete };
+    StoppingEngine(WizardState& state, At at) : RecordingEngine(state), at_(at) {}
+
+    void OnCreateFolder(const std::string& path) override {
+        RecordingEngine::OnCreateFolder(path);
+        StopWhen(at_ == At::FirstFolder && createdFolders.size() == 1);
+    }
+    void OnCopyFile(const std::string& source, const std::string& target) override {
+        RecordingEngine::OnCopyFile(source, target);
+        StopWhen(at_ == At::SecondCopy && copyTargets.size() == 2);
+    }
+    void OnDeleteFile(const std::string& path) override {
+        RecordingEngine::OnDeleteFile(path);
+        StopWhen(at_ == At::FirstDelete && deleted.size() == 1);
+    }
+
+  private:
+    void StopWhen(bool condition) {
+        if (condition) {
+            std::lock_guard guard(State().workerLock);
+            State().CopyStopEvent->Reset();
+        }
+    }
+    At at_;
+};
+
+struct StopCase {
+    const char* name;
+    std::string line;
+    StoppingEngine::At at;
+    bool stoppedBeforeStart;
+    Tree cardAfter;
+    size_t copyNotices;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const Tree kSource = {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}, {"sub/d.txt", "d"}};
+const Tree kCard = {{"KT_Way/1.dat", "1"}, {"KT_Way/2.dat", "2"}, {"KT_Way/3.dat", "3"}};
+
+class StopProtocol : public testing::TestWithParam<StopCase> {};
+
+TEST_P(StopProtocol, EndsTheWalkQuietlyWithStep99) {
+    const StopCase& c = GetParam();
+    TestFolder source;
+    TestFolder card;
+    WriteTree(source.path(), kSource);
+    WriteTree(card.path(), kCard);
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    state.NaviFolder = "\\KT_Way";
+    StoppingEngine engine(state, c.at);
+    ASSERT_EQ(engine.ReadLine(c.line, "", ""), LineOutcome::Command);
+    ArmCopyStopEvent(state);
+    if (c.stoppedBeforeStart) {
+        state.CopyStopEvent->Reset();
+    }
+    ScriptedMessageBoxes boxes;
+
+    RunCopyCommand(engine, boxes);
+
+    EXPECT_EQ(engine.steps.back(), CXCopyUtility::kStepStopped);
+    EXPECT_EQ(engine.StepCount(CXCopyUtility::kStepStopped), 1);
+    EXPECT_EQ(engine.StepCount(CXCopyUtility::kStepCommandEnded), 0);
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultNone);
+    EXPECT_TRUE(boxes.texts().empty()) << "a stop shows no box";
+    EXPECT_EQ(ReadTree(card.path()), c.cardAfter);
+    EXPECT_EQ(engine.copyTargets.size(), c.copyNotices);
+    EXPECT_FALSE(CopyStopEventIsSet(state));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, StopProtocol,
+    testing::Values(StopCase{"CopyNotPermittedAtAll", "S:\\ --[Copy]--> E:\\dst",
+                             StoppingEngine::At::Never, true, kCard, 0},
+                    StopCase{"CopyStoppedWhileMakingItsFolder", "S:\\ --[Copy]--> E:\\dst",
+                             StoppingEngine::At::FirstFolder, false, kCard, 0},
+                    // The second file was being copied when the stop came; nothing after it.
+                    StopCase{"CopyStoppedDuringTheSecondFile", "S:\\ --[Copy]--> E:\\dst",
+                             StoppingEngine::At::SecondCopy, false,
+                             Tree{{"KT_Way/1.dat", "1"},
+                                  {"KT_Way/2.dat", "2"},
+                                  {"KT_Way/3.dat", "3"},
+                                  {"dst/a.txt", "a"},
+                                  {"dst/b.txt", "b"}},
+                             2},
+                    StopCase{"DeleteStoppedAfterTheFirstFile", "[DeleteAllFiles] E:\\\\",
+                             StoppingEngine::At::FirstDelete, false,
+                             Tree{{"KT_Way/2.dat", "2"}, {"KT_Way/3.dat", "3"}}, 0}),
+    [](const testing::TestParamInfo<StopCase>& testInfo) { return testInfo.param.name; });
+
+TEST(StopProtocol, AStoppedCommandLeavesTheEventAloneAndAFinishedOneResetsIt) {
+    TestFolder source;
+    TestFolder card;
+    WriteTree(source.path(), {{"a.txt", "a"}});
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
+    EXPECT_EQ(engine.steps.back(), CXCopyUtility::kStepCommandEnded);
+    EXPECT_FALSE(CopyStopEventIsSet(state));
+
+    // Without a run-permission event at all a command may not run.
+    {
+        std::lock_guard guard(state.workerLock);
+        state.CopyStopEvent.reset();
+    }
+    ASSERT_EQ(engine.ReadLine("S:\\ --[Copy]--> E:\\again", "", ""), LineOutcome::Command);
+    RunCopyCommand(engine, boxes);
+    EXPECT_EQ(engine.steps.back(), CXCopyUtility::kStepStopped);
+    EXPECT_FALSE(card.Exists("again"));
+}
+
+}  // namespace
