@@ -24,6 +24,7 @@
 #include "extract/fast_crc32.h"
 #include "extract/output_tree.h"
 #include "extract/rar_headers.h"
+#include "extract/thread_utf8_locale.h"
 #include "extract/volume_set.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -35,29 +36,6 @@ namespace {
 // still in the processor's cache when it is checked and written: 1 MiB blocks
 // made large files a third slower.
 constexpr size_t kReadBlockSize = 64 * 1024;
-
-// libarchive hands out names in the locale's character set; a UTF-8 locale
-// for this thread alone gives UTF-8 without touching the process locale.
-class ThreadUtf8Locale {
-  public:
-    ThreadUtf8Locale() : locale_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
-        if (locale_ != static_cast<locale_t>(0)) {
-            previous_ = uselocale(locale_);
-        }
-    }
-    ~ThreadUtf8Locale() {
-        if (locale_ != static_cast<locale_t>(0)) {
-            uselocale(previous_);
-            freelocale(locale_);
-        }
-    }
-    ThreadUtf8Locale(const ThreadUtf8Locale&) = delete;
-    ThreadUtf8Locale& operator=(const ThreadUtf8Locale&) = delete;
-
-  private:
-    locale_t locale_;
-    locale_t previous_ = static_cast<locale_t>(0);
-};
 
 struct ArchiveCloser {
     void operator()(archive* reader) const { archive_read_free(reader); }
