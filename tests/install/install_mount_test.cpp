@@ -4,12 +4,9 @@
 // what the page showed and what the card holds. Machines that forbid
 // mounting skip these tests.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -24,6 +21,7 @@
 #include "install_test_support.h"
 #include "platform/drive_map.h"
 #include "platform/paths.h"
+#include "support/private_tmpfs.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
 
@@ -31,71 +29,18 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;
 
-enum Setup : uint32_t { kReady = 0, kNoNamespace = 1, kNoMount = 2, kNoFiles = 3, kNoRemount = 4 };
-
-const char* SetupText(uint32_t setup) {
-    switch (setup) {
-        case kNoNamespace:
-            return "no private mount namespace may be made here";
-        case kNoMount:
-            return "mounting a tmpfs is forbidden here";
-        case kNoFiles:
-            return "the tmpfs could not be filled";
-        case kNoRemount:
-            return "the tmpfs could not be made read-only";
-        default:
-            return "the child sent no report";
-    }
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && written;
-}
-
 struct Card {
     const char* size;  // tmpfs size option
     bool locked;       // remounted read-only once filled
     Tree files;
 };
 
-// In the child: a private mount namespace (inside a user namespace when not
-// root) and the card on `mountPoint`.
+// In the child: the card on `mountPoint`, filled with its files.
 uint32_t MakeCard(const std::string& mountPoint, const Card& card) {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return kNoNamespace;
-        }
-        WriteText("/proc/self/setgroups", "deny");
-        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return kNoNamespace;
-        }
-    } else if (unshare(CLONE_NEWNS) != 0) {
-        return kNoNamespace;
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return kNoNamespace;
-    }
-    const std::string options = std::string("size=") + card.size;
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        return kNoMount;
-    }
-    WriteTree(mountPoint, card.files);
-    if (ReadTree(mountPoint) != card.files) {
-        return kNoFiles;
-    }
-    if (card.locked &&
-        mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, options.c_str()) != 0) {
-        return kNoRemount;
-    }
-    return kReady;
+    return MountPrivateTmpfs(mountPoint, card.size, card.locked, [&] {
+        WriteTree(mountPoint, card.files);
+        return ReadTree(mountPoint) == card.files;
+    });
 }
 
 struct ChildReport {

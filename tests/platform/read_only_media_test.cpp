@@ -4,10 +4,7 @@
 // (19 write-protected, 112 disk full). The mount happens in a forked child
 // inside its own mount namespace, so nothing outlives the child.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +15,7 @@
 
 #include "platform/file_system.h"
 #include "platform/win_error.h"
+#include "support/private_tmpfs.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
@@ -25,73 +23,19 @@ namespace {
 
 using namespace platform;
 
-// The child's first report: whether the locked card could be made.
-enum Setup : uint32_t { kReady = 0, kNoNamespace = 1, kNoMount = 2, kNoFiles = 3, kNoRemount = 4 };
-
-const char* SetupText(uint32_t setup) {
-    switch (setup) {
-        case kNoNamespace:
-            return "no private mount namespace may be made here";
-        case kNoMount:
-            return "mounting a tmpfs is forbidden here";
-        case kNoFiles:
-            return "the tmpfs could not be filled";
-        case kNoRemount:
-            return "the tmpfs could not be made read-only";
-        default:
-            return "unknown set-up failure";
-    }
-}
-
-bool WriteText(const std::string& path, const std::string& text) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    return close(fd) == 0 && written;
-}
-
 struct Card {
     const char* size;  // tmpfs size option
     bool locked;       // remounted read-only once filled
 };
 
-// Runs in the child: a private mount namespace (inside a user namespace when
-// not root), then a tmpfs on `mountPoint` holding Maps\ABC.hdr and an empty
-// folder, remounted read-only when the card is locked.
+// Runs in the child: a tmpfs on `mountPoint` holding Maps\ABC.hdr and an
+// empty folder, read-only when the card is locked.
 uint32_t MakeCard(const std::string& mountPoint, const Card& card) {
-    const uid_t uid = geteuid();
-    const gid_t gid = getegid();
-    if (uid != 0) {
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-            return kNoNamespace;
-        }
-        WriteText("/proc/self/setgroups", "deny");
-        if (!WriteText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !WriteText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
-            return kNoNamespace;
-        }
-    } else if (unshare(CLONE_NEWNS) != 0) {
-        return kNoNamespace;
-    }
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return kNoNamespace;
-    }
-    const std::string options = std::string("size=") + card.size;
-    if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        return kNoMount;
-    }
-    if (mkdir((mountPoint + "/Maps").c_str(), 0755) != 0 ||
-        mkdir((mountPoint + "/Empty").c_str(), 0755) != 0 ||
-        !WriteText(mountPoint + "/Maps/ABC.hdr", "header")) {
-        return kNoFiles;
-    }
-    if (card.locked &&
-        mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, options.c_str()) != 0) {
-        return kNoRemount;
-    }
-    return kReady;
+    return MountPrivateTmpfs(mountPoint, card.size, card.locked, [&] {
+        return mkdir((mountPoint + "/Maps").c_str(), 0755) == 0 &&
+               mkdir((mountPoint + "/Empty").c_str(), 0755) == 0 &&
+               WriteText(mountPoint + "/Maps/ABC.hdr", "header");
+    });
 }
 
 struct MediaCase {
