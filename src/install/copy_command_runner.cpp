@@ -1,5 +1,6 @@
 #include "install/copy_command_runner.h"
 
+#include <optional>
 #include <vector>
 
 #include "install/copy_error_report.h"
@@ -116,6 +117,8 @@ void CopyCommandRunner::WalkFolder(const std::string& source, const std::string&
     std::vector<platform::FindData> entries;
     // A folder that cannot be listed simply has nothing to walk.
     platform::FindFiles(JoinWalkPath(source, "*.*"), entries);
+    // Both folders are mapped once for all their files, not once per file.
+    std::optional<FolderPair> folders;
     for (const platform::FindData& entry : entries) {
         if (stopped_) {
             break;
@@ -127,7 +130,10 @@ void CopyCommandRunner::WalkFolder(const std::string& source, const std::string&
             if (engine_.DeleteMode) {
                 DeleteChosenFile(path);
             } else {
-                CopyOneFile(entry, path, target);
+                if (!folders) {
+                    folders.emplace(source, target);
+                }
+                CopyOneFile(entry, path, target, *folders);
             }
         }
     }
@@ -246,8 +252,12 @@ bool CopyCommandRunner::CreateFolderPieceByPiece(const std::string& folder) {
     return false;
 }
 
+CopyCommandRunner::FolderPair::FolderPair(const std::string& sourceFolder,
+                                          const std::string& targetFolder)
+    : source(sourceFolder), target(targetFolder) {}
+
 void CopyCommandRunner::CopyOneFile(const platform::FindData& entry, const std::string& path,
-                                    const std::string& target) {
+                                    const std::string& target, FolderPair& folders) {
     const std::string file = JoinWalkPath(target, entry.name);
     // The listing's length is the file's full 64-bit length.
     const uint64_t size = entry.size;
@@ -258,14 +268,20 @@ void CopyCommandRunner::CopyOneFile(const platform::FindData& entry, const std::
             ok = true;  // the unit's key click is never replaced
         } else {
             engine_.OnCopyFile(path, file);
-            error = platform::CopyFile(path, file, false);
+            const platform::NativePath from = folders.source.Entry(entry.name);
+            const platform::NativePath to = folders.target.Entry(entry.name);
+            error = platform::CopyFile(from, to, false);
             // A read-only file on the card refuses to be replaced: it loses
             // the attribute and the copy is tried once more.
             if (error == platform::kErrorAccessDenied && IsReadOnlyFile(file)) {
                 ClearReadOnly(file);
-                error = platform::CopyFile(path, file, false);
+                error = platform::CopyFile(from, to, false);
             }
             ok = error == platform::kErrorSuccess;
+            if (ok) {
+                // A later name that differs only in case now lands on this file.
+                folders.target.Remember(to.path.substr(to.path.find_last_of('/') + 1));
+            }
             engine_.OnFileCopied(path, file, size, ok);
             // The copy takes the source's attributes: a read-only source
             // must not leave the card's copy read-only.

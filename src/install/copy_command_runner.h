@@ -8,6 +8,7 @@
 #include "install/copy_script.h"
 #include "platform/events.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 
 // Carries out the command an engine holds (its kind, paths and lists): the
 // executor of the kind prepares the lists and flags, walks the folders, shows
@@ -43,8 +44,15 @@ class CopyCommandRunner {
                      const std::string& target);
     bool IsCopyTarget(const std::string& folder);
     void DeleteChosenFile(const std::string& path);
+    // The source folder of a walk and its target, each mapped once.
+    struct FolderPair {
+        FolderPair(const std::string& sourceFolder, const std::string& targetFolder);
+        platform::FolderLookup source;
+        platform::FolderLookup target;
+    };
+
     void CopyOneFile(const platform::FindData& entry, const std::string& path,
-                     const std::string& target);
+                     const std::string& target, FolderPair& folders);
     void ReportFolderError(uint32_t code, const std::string& folder);
     void ReportFileError(uint32_t code, const std::string& file);
 

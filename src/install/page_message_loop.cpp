@@ -31,33 +31,41 @@ int PageMessageLoop::Invoke(const std::function<int()>& task) {
 
 std::optional<PageMessageLoop::Message> PageMessageLoop::Next(uint32_t timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    std::unique_lock guard(lock_);
     for (;;) {
-        if (items_.empty()) {
-            idle_ = true;
-            const bool arrived =
-                changed_.wait_until(guard, deadline, [&] { return !items_.empty(); });
-            idle_ = false;
-            if (!arrived) {
-                return std::nullopt;
+        if (taken_.empty()) {
+            std::unique_lock guard(lock_);
+            if (items_.empty()) {
+                if (timeoutMs == 0) {
+                    return std::nullopt;  // a look, not a wait
+                }
+                idle_ = true;
+                const bool arrived =
+                    changed_.wait_until(guard, deadline, [&] { return !items_.empty(); });
+                idle_ = false;
+                if (!arrived) {
+                    return std::nullopt;
+                }
+                // A worker that posts for every file would otherwise wake this
+                // thread for each message: let the next ones gather a moment,
+                // unless a worker waits for an answer.
+                const auto gathered = std::min(deadline, std::chrono::steady_clock::now() +
+                                                             std::chrono::milliseconds(kGatherMs));
+                changed_.wait_until(guard, gathered, [&] {
+                    return items_.size() >= kGatherCount || waitingTasks_ > 0;
+                });
             }
-            // A worker that posts for every file would otherwise wake this
-            // thread for each message: let the next ones gather a moment,
-            // unless a worker waits for an answer.
-            const auto gathered = std::min(
-                deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(kGatherMs));
-            changed_.wait_until(guard, gathered,
-                                [&] { return items_.size() >= kGatherCount || waitingTasks_ > 0; });
+            // Everything queued is taken at once, so the posting worker does
+            // not meet this thread at the lock for every message.
+            taken_.swap(items_);
         }
-        Item item = items_.front();
-        items_.pop_front();
+        Item item = taken_.front();
+        taken_.pop_front();
         if (item.task == nullptr) {
             return item.message;
         }
-        --waitingTasks_;
-        guard.unlock();
         const int result = (*item.task->run)();
-        guard.lock();
+        std::lock_guard guard(lock_);
+        --waitingTasks_;
         item.task->result = result;
         item.task->done = true;
         changed_.notify_all();

@@ -60,8 +60,9 @@ class PageMessageLoop : public PagePoster {
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<Item> items_;
-    bool idle_ = false;     // the loop's thread waits for a first message
-    int waitingTasks_ = 0;  // queued tasks whose workers wait for them
+    std::deque<Item> taken_;  // taken from items_ by the loop's thread, in order
+    bool idle_ = false;       // the loop's thread waits for a first message
+    int waitingTasks_ = 0;    // queued tasks whose workers wait for them
 };
 
 // Shows the boxes of any thread on the loop's thread, so that a worker's box

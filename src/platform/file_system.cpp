@@ -184,8 +184,10 @@ uint32_t DeleteFile(std::string_view path) {
 }
 
 uint32_t CopyFile(std::string_view source, std::string_view target, bool failIfExists) {
-    const NativePath from = ToNativePath(source);
-    const NativePath to = ToNativePath(target);
+    return CopyFile(ToNativePath(source), ToNativePath(target), failIfExists);
+}
+
+uint32_t CopyFile(const NativePath& from, const NativePath& to, bool failIfExists) {
     if (from.error != 0) {
         return from.error;
     }
@@ -201,29 +203,31 @@ uint32_t CopyFile(std::string_view source, std::string_view target, bool failIfE
         close(in);
         return kErrorAccessDenied;
     }
-    struct stat targetInfo {};
-    if (stat(to.path.c_str(), &targetInfo) == 0) {
+    // Most copies make a new file: try that first, and look at what is in
+    // the way only when something is. Created writable so the copy can be
+    // written; the source's mode follows.
+    int out = open(to.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int err = out < 0 ? errno : 0;
+    if (out < 0 && err == EEXIST) {
         if (failIfExists) {
             close(in);
             return kErrorFileExists;
         }
-        if (S_ISDIR(targetInfo.st_mode) || IsReadOnly(targetInfo)) {
-            close(in);
-            return kErrorAccessDenied;
+        struct stat targetInfo {};
+        if (stat(to.path.c_str(), &targetInfo) == 0) {
+            if (S_ISDIR(targetInfo.st_mode) || IsReadOnly(targetInfo)) {
+                close(in);
+                return kErrorAccessDenied;
+            }
+            if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
+                close(in);
+                return kErrorSharingViolation;
+            }
         }
-        if (targetInfo.st_dev == sourceInfo.st_dev && targetInfo.st_ino == sourceInfo.st_ino) {
-            close(in);
-            return kErrorSharingViolation;
-        }
+        out = open(to.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        err = out < 0 ? errno : 0;
     }
-    int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-    if (failIfExists) {
-        flags |= O_EXCL;
-    }
-    // Created writable so the copy can be written; the source's mode follows.
-    const int out = open(to.path.c_str(), flags, 0666);
     if (out < 0) {
-        const int err = errno;
         close(in);
         if (err == EEXIST) {
             return kErrorFileExists;

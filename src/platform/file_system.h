@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace platform {
 
 // File attributes with their Windows values.
@@ -28,6 +30,8 @@ uint32_t DeleteFile(std::string_view path);
 // Copies contents, permission bits and modification time. With failIfExists
 // an existing target gives error 80; otherwise it is replaced unless read-only.
 uint32_t CopyFile(std::string_view source, std::string_view target, bool failIfExists);
+// The same with paths already mapped, for walks that map each folder once.
+uint32_t CopyFile(const NativePath& source, const NativePath& target, bool failIfExists);
 // Renames a file or folder; an existing target gives error 183. A file moved
 // to another file system is copied and the original deleted.
 uint32_t MoveFile(std::string_view source, std::string_view target);

@@ -44,6 +44,14 @@ bool FindCaseInsensitive(const std::string& folder, const std::string& name, std
     return any;
 }
 
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        c = FoldAscii(c);
+    }
+    return folded;
+}
+
 std::string CurrentFolder() {
     std::string buffer(4096, '\0');
     if (getcwd(buffer.data(), buffer.size()) == nullptr) {
@@ -168,7 +176,8 @@ NativePath ToNativePath(std::string_view windowsPath) {
     size_t firstToResolve = 0;
     std::string native = drive->folder;
     if (split.components.size() > 1) {
-        const std::string parent = exact.substr(0, exact.size() - split.components.back().size() - 1);
+        const std::string parent =
+            exact.substr(0, exact.size() - split.components.back().size() - 1);
         if (Exists(parent)) {
             native = parent;
             firstToResolve = split.components.size() - 1;
@@ -189,6 +198,55 @@ NativePath ToNativePath(std::string_view windowsPath) {
         native = std::move(candidate);
     }
     result.path = native.empty() ? "/" : native;
+    return result;
+}
+
+FolderLookup::FolderLookup(std::string_view windowsFolder) : folder_(ToNativePath(windowsFolder)) {}
+
+void FolderLookup::List() {
+    listed_ = true;
+    if (folder_.error != 0) {
+        return;
+    }
+    // A folder that cannot be listed resolves every name as given.
+    DIR* dir = opendir(folder_.path.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    while (dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            Remember(name);
+        }
+    }
+    closedir(dir);
+}
+
+void FolderLookup::Remember(std::string_view name) {
+    names_.emplace(name);
+    auto [smallest, added] = smallestByFoldedName_.try_emplace(FoldedName(name), name);
+    if (!added && name < smallest->second) {
+        smallest->second = name;
+    }
+}
+
+NativePath FolderLookup::Entry(std::string_view name) {
+    if (!listed_) {
+        List();
+    }
+    NativePath result;
+    result.error = folder_.error;
+    if (result.error != 0) {
+        return result;
+    }
+    std::string_view chosen = name;
+    if (names_.count(std::string(name)) == 0) {
+        const auto found = smallestByFoldedName_.find(FoldedName(name));
+        if (found != smallestByFoldedName_.end()) {
+            chosen = found->second;
+        }
+    }
+    result.path = (folder_.path == "/" ? std::string() : folder_.path) + "/" + std::string(chosen);
     return result;
 }
 

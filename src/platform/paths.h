@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -29,6 +31,33 @@ struct NativePath {
 // does not exist with its exact case is looked up ignoring ASCII case; the
 // components after the first missing one are kept as given.
 NativePath ToNativePath(std::string_view windowsPath);
+
+// The entries of one folder for many look-ups: the folder is mapped once and
+// listed at most once, so a walk that copies a folder's files does not list
+// the target folder again for every file. Entries made by others after the
+// listing are not seen; the walk reports the ones it makes with Remember().
+class FolderLookup {
+  public:
+    explicit FolderLookup(std::string_view windowsFolder);
+
+    const NativePath& Folder() const { return folder_; }
+
+    // The Linux path of the entry `name` (a plain name) with the rules of ToNativePath: the
+    // exact name when it exists, else the entry equal to it ignoring case
+    // (the smallest in byte order), else the name as given.
+    NativePath Entry(std::string_view name);
+
+    // Tells that an entry of this exact name now exists in the folder.
+    void Remember(std::string_view name);
+
+  private:
+    void List();
+
+    NativePath folder_;
+    bool listed_ = false;
+    std::unordered_set<std::string> names_;
+    std::unordered_map<std::string, std::string> smallestByFoldedName_;
+};
 
 // The Windows form of a Linux path: the drive whose folder is the longest
 // prefix of the path, Z: when no other drive holds it.

@@ -204,6 +204,46 @@ TEST_F(NativePaths, WindowsFormGoesBackToTheSameLinuxPath) {
     }
 }
 
+// A folder looked up once answers every name as the path-by-path look-up
+// would, including names the walk itself has just made.
+TEST_F(NativePaths, FolderLookupAgreesWithThePathLookUp) {
+    folder_.WriteFile("card/Maps/abc.hdr", "lower");
+    folder_.WriteFile("card/Maps/Other.txt", "o");
+    ScopedDrive card('E', root_);
+    const std::vector<std::string> names = {"ABC.hdr",   "abc.hdr", "Abc.HDR", "aBC.hdr",
+                                            "other.TXT", "New.txt", "Maps"};
+    for (const char* folder : {"E:\\Maps", "E:\\maps\\", "E:\\", "E:\\Nothing", "E:\\nothing\\x"}) {
+        platform::FolderLookup lookup(folder);
+        EXPECT_EQ(lookup.Folder().path, platform::ToNativePath(folder).path) << folder;
+        for (const std::string& name : names) {
+            const platform::NativePath entry = lookup.Entry(name);
+            EXPECT_EQ(entry.error, 0u);
+            EXPECT_EQ(entry.path, platform::ToNativePath(std::string(folder) + "\\" + name).path)
+                << folder << " + " << name;
+        }
+    }
+}
+
+TEST_F(NativePaths, FolderLookupSeesTheNamesItIsTold) {
+    ScopedDrive card('E', root_);
+    platform::FolderLookup lookup("E:\\Maps");
+    EXPECT_EQ(lookup.Entry("NEW.TXT").path, root_ + "/Maps/NEW.TXT");
+    folder_.WriteFile("card/Maps/New.txt", "n");
+    lookup.Remember("New.txt");
+    EXPECT_EQ(lookup.Entry("NEW.TXT").path, root_ + "/Maps/New.txt");
+    EXPECT_EQ(lookup.Entry("New.txt").path, root_ + "/Maps/New.txt");
+    // The earlier spelling in byte order stays the choice for other spellings.
+    lookup.Remember("NEw.txt");
+    EXPECT_EQ(lookup.Entry("new.TXT").path, root_ + "/Maps/NEw.txt");
+}
+
+TEST_F(NativePaths, FolderLookupOnAnUnknownDriveFails) {
+    ScopedDrive noQ('Q', std::nullopt);
+    platform::FolderLookup lookup("Q:\\Maps");
+    EXPECT_EQ(lookup.Folder().error, platform::kErrorPathNotFound);
+    EXPECT_EQ(lookup.Entry("ABC.hdr").error, platform::kErrorPathNotFound);
+}
+
 struct WildcardCase {
     const char* pattern;
     const char* name;
