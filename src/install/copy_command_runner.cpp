@@ -6,6 +6,7 @@
 #include "install/copy_error_report.h"
 #include "install/copy_progress.h"
 #include "install/copy_script_names.h"
+#include "install/file_copy_pipeline.h"
 #include "install/file_utils.h"
 #include "install/walk_rules.h"
 #include "platform/file_system.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr uint32_t kStopCheckMs = 1;
 constexpr uint32_t kErrorNetworkPathNotFound = 53;
-
-bool IsReadOnlyFile(const std::string& path) {
-    const uint32_t attributes = platform::GetFileAttributes(path);
-    return attributes != platform::kInvalidFileAttributes &&
-           (attributes & platform::kAttributeDirectory) == 0 &&
-           (attributes & platform::kAttributeReadOnly) != 0;
-}
 
 bool IsLinkedFolder(const platform::FindData& entry) {
     return (entry.attributes & platform::kAttributeReparsePoint) != 0;
@@ -258,51 +252,67 @@ CopyCommandRunner::FolderPair::FolderPair(const std::string& sourceFolder,
 
 void CopyCommandRunner::CopyOneFile(const platform::FindData& entry, const std::string& path,
                                     const std::string& target, FolderPair& folders) {
-    const std::string file = JoinWalkPath(target, entry.name);
+    FileCopyPipeline::File file;
+    file.source = path;
+    file.target = JoinWalkPath(target, entry.name);
     // The listing's length is the file's full 64-bit length.
-    const uint64_t size = entry.size;
-    bool ok = false;
-    uint32_t error = platform::kErrorSuccess;
-    if (MayGoOn()) {
-        if (platform::EqualsIgnoreCase(entry.name, "click05.wav")) {
-            ok = true;  // the unit's key click is never replaced
-        } else {
-            engine_.OnCopyFile(path, file);
-            const platform::NativePath from = folders.source.Entry(entry.name);
-            const platform::NativePath to = folders.target.Entry(entry.name);
-            error = platform::CopyFile(from, to, false);
-            // A read-only file on the card refuses to be replaced: it loses
-            // the attribute and the copy is tried once more.
-            if (error == platform::kErrorAccessDenied && IsReadOnlyFile(file)) {
-                ClearReadOnly(file);
-                error = platform::CopyFile(from, to, false);
-            }
-            ok = error == platform::kErrorSuccess;
-            if (ok) {
-                // A later name that differs only in case now lands on this file.
-                folders.target.Remember(to.path.substr(to.path.find_last_of('/') + 1));
-            }
-            engine_.OnFileCopied(path, file, size, ok);
-            // The copy takes the source's attributes: a read-only source
-            // must not leave the card's copy read-only.
-            if ((entry.attributes & platform::kAttributeReadOnly) != 0 && IsReadOnlyFile(file)) {
-                ClearReadOnly(file);
-            }
-        }
+    file.size = entry.size;
+    if (!MayGoOn()) {
+        file.kind = FileCopyPipeline::File::Kind::Stopped;
+    } else if (platform::EqualsIgnoreCase(entry.name, "click05.wav")) {
+        file.kind = FileCopyPipeline::File::Kind::Skipped;  // the unit's key click stays
+    } else {
+        engine_.OnCopyFile(path, file.target);
+        file.from = folders.source.Entry(entry.name);
+        file.to = folders.target.Entry(entry.name);
+        file.sourceReadOnly = (entry.attributes & platform::kAttributeReadOnly) != 0;
+        // A later name that differs only in case lands on this file.
+        folders.target.Remember(file.to.path.substr(file.to.path.find_last_of('/') + 1));
+    }
+    if (!pipeline_) {
+        pipeline_ = std::make_unique<FileCopyPipeline>();
+    }
+    TakeFinishedFiles(false);
+    // Two names of one card file are never written at once: the later waits.
+    if (file.kind == FileCopyPipeline::File::Kind::Copy && pipeline_->Writes(file.to.path)) {
+        TakeFinishedFiles(true);
+    }
+    while (!pipeline_->HasRoomFor(file.size)) {
+        FinishFile(*pipeline_->TakeFinished(true));
+    }
+    pipeline_->Give(std::move(file));
+}
+
+void CopyCommandRunner::TakeFinishedFiles(bool wait) {
+    if (!pipeline_) {
+        return;
+    }
+    while (std::optional<FileCopyPipeline::File> file = pipeline_->TakeFinished(wait)) {
+        FinishFile(*file);
+    }
+}
+
+void CopyCommandRunner::FinishFile(const FileCopyPipeline::File& file) {
+    bool ok = file.kind == FileCopyPipeline::File::Kind::Skipped;
+    if (file.kind == FileCopyPipeline::File::Kind::Copy) {
+        ok = file.error == platform::kErrorSuccess;
+        engine_.OnFileCopied(file.source, file.target, file.size, ok);
     }
     if (!MayGoOn()) {
         ok = false;
     }
-    const uint64_t steps = ProgressStepsForSize(size);
+    const uint64_t steps = ProgressStepsForSize(file.size);
     for (uint64_t i = 0; i < steps; ++i) {
         engine_.ReportStep(CXCopyUtility::kStepProgress, 0);
     }
     if (!ok && !stopped_) {
-        ReportFileError(error, file);
+        ReportFileError(file.error, file.target);
     }
 }
 
 void CopyCommandRunner::ReportFolderError(uint32_t code, const std::string& folder) {
+    // The boxes of the files given before come first.
+    TakeFinishedFiles(true);
     ShowCopyError(boxes_, CopyErrorKind::Folder, code, folder);
     engine_.Result = CXCopyUtility::kResultErrorReported;
 }
@@ -313,6 +323,9 @@ void CopyCommandRunner::ReportFileError(uint32_t code, const std::string& file) 
 }
 
 void CopyCommandRunner::FinishCommand() {
+    // Every file given is finished, and its threads ended, before the command ends.
+    TakeFinishedFiles(true);
+    pipeline_.reset();
     if (engine_.Result != CXCopyUtility::kResultNone) {
         engine_.ReportStep(CXCopyUtility::kStepCommandEnded, 0);
         if (stopEvent_) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/message_box.h"
 #include "install/copy_script.h"
+#include "install/file_copy_pipeline.h"
 #include "platform/events.h"
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -18,7 +20,8 @@
 // Stop protocol: CopyStopEvent is the run permission. The walk looks at it
 // around every target folder it creates and every file it copies or deletes;
 // once it finds it not signalled the whole walk unwinds without a message,
-// and FinishCommand reports step 99.
+// and FinishCommand reports step 99. Files already handed to the copy threads
+// are finished first: a file given is a file begun.
 class CopyCommandRunner {
   public:
     CopyCommandRunner(CXCopyUtility& engine, MessageBoxService& boxes);
@@ -51,8 +54,14 @@ class CopyCommandRunner {
         platform::FolderLookup target;
     };
 
+    // Gives a file to the copy threads; the results come back in order.
     void CopyOneFile(const platform::FindData& entry, const std::string& path,
                      const std::string& target, FolderPair& folders);
+    // Handles the files the threads have finished, oldest first; with `wait`
+    // every file given, waiting for each.
+    void TakeFinishedFiles(bool wait);
+    // The rest of a file after its copy: notification, steps, error box.
+    void FinishFile(const FileCopyPipeline::File& file);
     void ReportFolderError(uint32_t code, const std::string& folder);
     void ReportFileError(uint32_t code, const std::string& file);
 
@@ -63,6 +72,7 @@ class CopyCommandRunner {
     bool stopped_ = false;
     std::string copyTarget_;  // the command's target folder on Linux, once looked up
     bool copyTargetKnown_ = false;
+    std::unique_ptr<FileCopyPipeline> pipeline_;  // made with the command's first file
 };
 
 // The whole command on the calling thread.

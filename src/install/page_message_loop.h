@@ -54,7 +54,7 @@ class PageMessageLoop : public PagePoster {
     // Messages that arrive while the loop's thread is idle are handled
     // together once this many have gathered or this long has passed.
     static constexpr size_t kGatherCount = 256;
-    static constexpr uint32_t kGatherMs = 10;
+    static constexpr uint32_t kGatherMs = 2;
 
     std::thread::id loopThread_;
     std::mutex lock_;

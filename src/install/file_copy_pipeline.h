@@ -1,0 +1,78 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/paths.h"
+
+// Copies the files of a walk on threads of its own, so that the kernel copies
+// two files at once while the walk goes on, and hands every file back in the
+// order it was given. Only the copying itself leaves the walk's thread: the
+// notifications, progress steps and error boxes stay with the walk, which
+// takes the finished files in order.
+//
+// A file is handed over once the walk has checked its run permission, so a
+// file given is a file begun: after a stop the files already given are
+// finished, and no more are given. How much may wait is bounded, so a stop
+// (or the end of a command) waits for little more than the files being copied.
+class FileCopyPipeline {
+  public:
+    struct File {
+        enum class Kind {
+            Copy,     // copy `from` onto `to`
+            Skipped,  // nothing to copy, but the file still counts as done
+            Stopped,  // the walk found its run permission gone at this file
+        };
+        Kind kind = Kind::Copy;
+        std::string source;  // Windows form, for the notifications
+        std::string target;  // Windows form, for the read-only retry and the box
+        platform::NativePath from;
+        platform::NativePath to;
+        uint64_t size = 0;
+        bool sourceReadOnly = false;
+        uint32_t error = 0;  // the copy's result, once finished
+    };
+
+    FileCopyPipeline();
+    // Finishes every file given, then ends the threads.
+    ~FileCopyPipeline();
+    FileCopyPipeline(const FileCopyPipeline&) = delete;
+    FileCopyPipeline& operator=(const FileCopyPipeline&) = delete;
+
+    // Whether a file of this size may be given now without waiting.
+    bool HasRoomFor(uint64_t size);
+    // Whether a file given and not yet taken back writes this Linux path.
+    bool Writes(const std::string& nativePath);
+    void Give(File file);
+    // The oldest file given when it is finished, waiting for it when `wait`
+    // says so; nothing when no file is left to take back.
+    std::optional<File> TakeFinished(bool wait);
+
+  private:
+    struct Entry {
+        File file;
+        bool finished = false;
+    };
+
+    void CopyFiles(const std::stop_token& stop);
+    static void Copy(File& file);
+
+    static constexpr size_t kThreads = 2;
+    static constexpr size_t kMaxFiles = 16;
+    static constexpr uint64_t kMaxBytes = 64ull << 20;
+
+    std::mutex lock_;
+    std::condition_variable_any workGiven_;
+    std::condition_variable fileFinished_;
+    std::deque<std::unique_ptr<Entry>> given_;  // in the walk's order, until taken back
+    std::deque<Entry*> waiting_;                // given and not yet begun
+    uint64_t givenBytes_ = 0;
+    std::vector<std::jthread> threads_;  // started with the first file
+};
