@@ -11,8 +11,8 @@ uint64_t GetFolderSize(std::string_view pattern) {
         return 0;
     }
     // The folder part: the pattern without its last three characters ("*.*").
-    const std::string_view folder = pattern.size() >= 3 ? pattern.substr(0, pattern.size() - 3)
-                                                        : std::string_view();
+    const std::string_view folder =
+        pattern.size() >= 3 ? pattern.substr(0, pattern.size() - 3) : std::string_view();
     uint64_t total = 0;
     for (const platform::FindData& entry : entries) {
         if (entry.IsDirectory()) {
