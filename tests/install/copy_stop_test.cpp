@@ -22,7 +22,8 @@ using Tree = std::map<std::string, std::string>;
 class StoppingEngine : public RecordingEngine {
   public:
     enum class At { Never, FirstFolder, SecondCopy, FirstDelete };
-    StoppingEngine(WizardState& state, At at) : RecordingEngine(state), at_(at) {}
+    StoppingEngine(WizardState& state, At at, size_t copyCount = 2)
+        : RecordingEngine(state), at_(at), copyCount_(copyCount) {}
 
     void OnCreateFolder(const std::string& path) override {
         RecordingEngine::OnCreateFolder(path);
@@ -30,7 +31,7 @@ class StoppingEngine : public RecordingEngine {
     }
     void OnCopyFile(const std::string& source, const std::string& target) override {
         RecordingEngine::OnCopyFile(source, target);
-        StopWhen(at_ == At::SecondCopy && copyTargets.size() == 2);
+        StopWhen(at_ == At::SecondCopy && copyTargets.size() == copyCount_);
     }
     void OnDeleteFile(const std::string& path) override {
         RecordingEngine::OnDeleteFile(path);
@@ -45,6 +46,7 @@ class StoppingEngine : public RecordingEngine {
         }
     }
     At at_;
+    size_t copyCount_;
 };
 
 struct StopCase {
@@ -114,6 +116,40 @@ INSTANTIATE_TEST_SUITE_P(
                              StoppingEngine::At::FirstDelete, false,
                              Tree{{"KT_Way/2.dat", "2"}, {"KT_Way/3.dat", "3"}}, 0}),
     [](const testing::TestParamInfo<StopCase>& testInfo) { return testInfo.param.name; });
+
+// The copies run on threads behind the walk: a stop lets the files already
+// begun finish, whole, and begins no other.
+TEST(StopProtocol, FilesBegunBeforeTheStopAreFinishedAndNoOthers) {
+    Tree files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
+        // Large files among small ones keep the copy threads behind the walk.
+        files[name] = i % 4 == 0 ? std::string((2u << 20) + static_cast<size_t>(i), 'x')
+                                 : "small " + std::to_string(i);
+    }
+    TestFolder source;
+    TestFolder card;
+    WriteTree(source.path(), files);
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    StoppingEngine engine(state, StoppingEngine::At::SecondCopy, 10);
+    ASSERT_EQ(engine.ReadLine("S:\\ --[Copy]--> E:\\dst", "", ""), LineOutcome::Command);
+    ArmCopyStopEvent(state);
+    ScriptedMessageBoxes boxes;
+
+    RunCopyCommand(engine, boxes);
+
+    Tree expected;
+    for (auto it = files.begin(); expected.size() < 10; ++it) {
+        expected["dst/" + it->first] = it->second;
+    }
+    EXPECT_EQ(ReadTree(card.path()), expected);
+    EXPECT_EQ(engine.copyTargets.size(), 10u);
+    EXPECT_EQ(engine.copiedSizes.size(), 10u) << "every file begun is reported once finished";
+    EXPECT_EQ(engine.steps.back(), CXCopyUtility::kStepStopped);
+    EXPECT_TRUE(boxes.texts().empty());
+}
 
 TEST(StopProtocol, AStoppedCommandLeavesTheEventAloneAndAFinishedOneResetsIt) {
     TestFolder source;

@@ -122,6 +122,49 @@ TEST(CopyOneFile, AFileThatCannotBeCopiedGivesOneBoxAndTheRestIsCopied) {
     EXPECT_FALSE(CopyStopEventIsSet(state));
 }
 
+// The copies run on threads of their own; the boxes and notifications still
+// come in the walk's order.
+TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
+    TestFolder source;
+    TestFolder card;
+    Tree files;
+    std::vector<bool> expectedOk;
+    std::vector<std::string> expectedBoxes;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
+        files[name] = i % 6 == 0 ? std::string(3u << 20, 'y') : name;
+        const bool blocked = i % 7 == 3;
+        if (blocked) {
+            card.MakeFolder("dst/" + name + "/in-the-way");
+            expectedBoxes.push_back("複製檔案發生錯誤!(Code:5L)\nFolder:\"E:\\dst\\" + name +
+                                    "\"\n存取被拒。");
+        }
+        expectedOk.push_back(!blocked);
+    }
+    WriteTree(source.path(), files);
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+    boxes.AnswerEveryBoxWith(kAnswerOk);
+
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
+
+    EXPECT_EQ(boxes.texts(), expectedBoxes);
+    EXPECT_EQ(engine.copiedOk, expectedOk);
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultErrorReported);
+    const Tree copied = ReadTree(card.path() + "/dst");
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
+        EXPECT_EQ(copied.count(name) == 1, static_cast<bool>(expectedOk[static_cast<size_t>(i)]))
+            << name;
+        if (expectedOk[static_cast<size_t>(i)]) {
+            EXPECT_EQ(copied.at(name), files[name]) << name;
+        }
+    }
+}
+
 TEST(CopyOneFile, AFileOfFiveGibibytesCountsItsFullSize) {
     TestFolder source;
     TestFolder card;
