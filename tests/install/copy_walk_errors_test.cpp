@@ -128,6 +128,7 @@ TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
     TestFolder source;
     TestFolder card;
     Tree files;
+    Tree expectedCopies;
     std::vector<bool> expectedOk;
     std::vector<std::string> expectedBoxes;
     for (int i = 0; i < 30; ++i) {
@@ -138,6 +139,8 @@ TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
             card.MakeFolder("dst/" + name + "/in-the-way");
             expectedBoxes.push_back("複製檔案發生錯誤!(Code:5L)\nFolder:\"E:\\dst\\" + name +
                                     "\"\n存取被拒。");
+        } else {
+            expectedCopies[name] = files[name];
         }
         expectedOk.push_back(!blocked);
     }
@@ -154,15 +157,7 @@ TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
     EXPECT_EQ(boxes.texts(), expectedBoxes);
     EXPECT_EQ(engine.copiedOk, expectedOk);
     EXPECT_EQ(engine.Result, CXCopyUtility::kResultErrorReported);
-    const Tree copied = ReadTree(card.path() + "/dst");
-    for (int i = 0; i < 30; ++i) {
-        const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
-        EXPECT_EQ(copied.count(name) == 1, static_cast<bool>(expectedOk[static_cast<size_t>(i)]))
-            << name;
-        if (expectedOk[static_cast<size_t>(i)]) {
-            EXPECT_EQ(copied.at(name), files[name]) << name;
-        }
-    }
+    EXPECT_EQ(ReadTree(card.path() + "/dst"), expectedCopies);
 }
 
 TEST(CopyOneFile, AFileOfFiveGibibytesCountsItsFullSize) {
