@@ -20,13 +20,8 @@ bool IsReadOnlyFile(const std::string& path) {
 FileCopyPipeline::FileCopyPipeline() = default;
 
 FileCopyPipeline::~FileCopyPipeline() {
-    {
-        std::lock_guard guard(lock_);
-        for (std::jthread& thread : threads_) {
-            thread.request_stop();
-        }
-    }
-    // A thread asked to stop still copies what is waiting before it ends.
+    // Each thread is asked to stop and joined; one asked to stop still copies
+    // what is waiting before it ends.
     threads_.clear();
 }
 
