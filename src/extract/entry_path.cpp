@@ -7,9 +7,8 @@ bool IsSeparator(char c) {
 }
 
 // Applies the components of `path` to `stack`; false when ".." would climb
-// above the bottom of the stack or a place reached is an existing link.
-bool Walk(std::string_view path, std::vector<std::string>& stack,
-          const ExistingLinkTest& isExistingLink = ExistingLinkTest()) {
+// above the bottom of the stack.
+bool Walk(std::string_view path, std::vector<std::string>& stack) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
@@ -24,9 +23,6 @@ bool Walk(std::string_view path, std::vector<std::string>& stack,
             stack.pop_back();
         } else if (!part.empty() && part != ".") {
             stack.emplace_back(part);
-            if (isExistingLink && isExistingLink(stack)) {
-                return false;
-            }
         }
         start = end + 1;
     }
@@ -59,13 +55,4 @@ std::string JoinWindowsComponents(const std::vector<std::string>& components) {
         joined += component;
     }
     return joined;
-}
-
-bool LinkStaysInside(const std::vector<std::string>& linkComponents, std::string_view target,
-                     const ExistingLinkTest& isExistingLink) {
-    if (HasRootOrDrive(target) || linkComponents.empty()) {
-        return false;
-    }
-    std::vector<std::string> folder(linkComponents.begin(), linkComponents.end() - 1);
-    return Walk(target, folder, isExistingLink);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,14 +13,3 @@ std::optional<std::vector<std::string>> SafeEntryComponents(std::string_view sto
 
 // The components joined with backslashes, for appending to a Windows-form folder.
 std::string JoinWindowsComponents(const std::vector<std::string>& components);
-
-// Answers whether the place named by components below the destination is
-// an existing symbolic link.
-using ExistingLinkTest = std::function<bool(const std::vector<std::string>&)>;
-
-// Whether a symbolic link stored at `linkComponents` that points at `target`
-// stays inside the destination: the target must be relative, hold no drive,
-// must not climb above the destination from the link's folder, and must not
-// pass through a link already there (which could lead anywhere).
-bool LinkStaysInside(const std::vector<std::string>& linkComponents, std::string_view target,
-                     const ExistingLinkTest& isExistingLink);

@@ -2,12 +2,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <locale.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +23,6 @@
 #include "extract/rar_headers.h"
 #include "extract/thread_utf8_locale.h"
 #include "extract/volume_set.h"
-#include "platform/code_page.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
 
@@ -58,13 +54,6 @@ std::string LoggedName(std::string_view storedName) {
     return name;
 }
 
-// A link target as stored: UTF-8 when it reads as UTF-8 (RAR 5, or made on
-// Unix), otherwise Big5 from Windows.
-std::string StoredText(const char* bytes) {
-    const std::string_view text(bytes);
-    return LooksLikeUtf8(text) ? std::string(text) : platform::Cp950ToUtf8(text);
-}
-
 std::string Reason(int id, std::initializer_list<std::string_view> values) {
     return FillTemplate(LoadString(id), values);
 }
@@ -90,16 +79,21 @@ std::string WithoutTrailingSlash(std::string name) {
     return name;
 }
 
+// A symbolic or hard link, a junction or a file copy: any entry that names
+// another place instead of holding its own data, as either reader sees it.
+bool IsLinkEntry(archive_entry* entry, const RarEntry& known) {
+    return known.isLink || archive_entry_filetype(entry) == AE_IFLNK ||
+           archive_entry_symlink(entry) != nullptr || archive_entry_hardlink(entry) != nullptr;
+}
+
 // Whether libarchive's entry and the header reader's entry of the same index
 // describe the same thing. Names that are not plain ASCII may differ in how
 // they were decoded, so only ASCII names are compared.
 bool SameEntry(archive_entry* entry, const RarEntry& known) {
-    const mode_t type = archive_entry_filetype(entry);
-    const bool isLink = type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr;
-    if ((type == AE_IFDIR) != known.isDirectory || isLink != known.isLink) {
+    if ((archive_entry_filetype(entry) == AE_IFDIR) != known.isDirectory) {
         return false;
     }
-    if (!known.isDirectory && !known.isLink && archive_entry_size_is_set(entry) &&
+    if (!known.isDirectory && archive_entry_size_is_set(entry) &&
         static_cast<uint64_t>(archive_entry_size(entry)) != known.unpackedSize) {
         return false;
     }
@@ -137,9 +131,6 @@ class ArchiveRun {
                                 const std::vector<std::string>& components);
     ExtractOutcome WriteData(const std::string& nativePath, archive_entry* entry,
                              const RarEntry& known, const std::vector<std::string>& components);
-    ExtractOutcome CopyLinkedFile(const std::string& nativePath, const RarEntry& known,
-                                  const std::vector<std::string>& components,
-                                  std::string_view target);
 
     DecompressSession& session_;
     std::string destination_;
@@ -222,6 +213,12 @@ ExtractOutcome ArchiveRun::ExtractVolumes(size_t firstVolume, const RarListing& 
                        : Fail(kArchiveFatal, Reason(IDS_REASON_DAMAGED, {archiveName}));
         }
         const RarEntry& known = listing.entries[index++];
+        // A memory card holds no links and no update needs one. A link made
+        // here could lead a later entry, or the copy onto the card, anywhere:
+        // checked one by one, a chain of them can climb out of the image.
+        if (IsLinkEntry(entry, known)) {
+            return Fail(kArchiveFatal, Reason(IDS_REASON_UNSAFE_PATH, {LoggedName(known.name)}));
+        }
         if (!SameEntry(entry, known)) {
             return Fail(kArchiveFatal, Reason(IDS_REASON_DAMAGED, {LoggedName(known.name)}));
         }
@@ -316,20 +313,6 @@ ExtractOutcome ArchiveRun::ExtractEntry(archive_entry* entry, const RarEntry& kn
 
     // Everything that refuses the entry comes before its log line, so that a
     // line always stands for a file that is written.
-    const char* linkTarget = archive_entry_symlink(entry);
-    const char* hardTarget = archive_entry_hardlink(entry);
-    const bool isSymbolicLink = archive_entry_filetype(entry) == AE_IFLNK ||
-                                (linkTarget != nullptr && hardTarget == nullptr);
-    const std::string target =
-        isSymbolicLink && linkTarget != nullptr ? StoredText(linkTarget) : "";
-    if (isSymbolicLink) {
-        const auto isLink = [this](const std::vector<std::string>& place) {
-            return tree_.IsLink(place);
-        };
-        if (!LinkStaysInside(components, target, isLink)) {
-            return Fail(kArchiveFatal, Reason(IDS_REASON_UNSAFE_LINK, {logged}));
-        }
-    }
     const OutputTree::Place place = tree_.PlaceEntry(components);
     if (place.status == OutputTree::Status::ThroughLink) {
         return Fail(kArchiveFatal, Reason(IDS_REASON_UNSAFE_PATH, {logged}));
@@ -346,18 +329,6 @@ ExtractOutcome ArchiveRun::ExtractEntry(archive_entry* entry, const RarEntry& kn
     if (ReportArchiveEntry(session_, outputPath, true, std::nullopt, cancel_) ==
         EntryReport::Cancelled) {
         return ExtractOutcome::Cancelled;
-    }
-    if (isSymbolicLink) {
-        if (const uint32_t error = CreateSymbolicLink(place.nativePath, target);
-            error != platform::kErrorSuccess) {
-            return Fail(kArchiveCreate,
-                        Reason(IDS_REASON_CREATE, {logged, platform::FormatMessageText(error)}));
-        }
-        tree_.Added(components, place.nativePath);
-        return ExtractOutcome::Succeeded;
-    }
-    if (hardTarget != nullptr) {
-        return CopyLinkedFile(place.nativePath, known, components, StoredText(hardTarget));
     }
     return WriteData(place.nativePath, entry, known, components);
 }
@@ -411,45 +382,6 @@ ExtractOutcome ArchiveRun::WriteData(const std::string& nativePath, archive_entr
         return Fail(kArchiveWrite,
                     Reason(IDS_REASON_WRITE, {logged, platform::FormatMessageText(error)}));
     }
-    return ExtractOutcome::Succeeded;
-}
-
-ExtractOutcome ArchiveRun::CopyLinkedFile(const std::string& nativePath, const RarEntry& known,
-                                          const std::vector<std::string>& components,
-                                          std::string_view target) {
-    const std::string logged = LoggedName(known.name);
-    const auto targetComponents = SafeEntryComponents(target);
-    if (!targetComponents || tree_.IsLink(*targetComponents)) {
-        return Fail(kArchiveFatal, Reason(IDS_REASON_UNSAFE_LINK, {logged}));
-    }
-    const OutputTree::Place source = tree_.PlaceEntry(*targetComponents);
-    const int in = source.status == OutputTree::Status::Ok
-                       ? open(source.nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)
-                       : -1;
-    if (in < 0) {
-        return Fail(kArchiveFatal, Reason(IDS_REASON_DAMAGED, {logged}));
-    }
-    OutputFile file;
-    uint32_t error = file.Create(nativePath);
-    std::vector<char> buffer(kReadBlockSize);
-    while (error == platform::kErrorSuccess) {
-        const ssize_t got = read(in, buffer.data(), buffer.size());
-        if (got <= 0) {
-            error = got == 0 ? platform::kErrorSuccess : platform::ErrorFromErrno(errno);
-            break;
-        }
-        error = file.Write(buffer.data(), static_cast<size_t>(got));
-    }
-    close(in);
-    if (error == platform::kErrorSuccess) {
-        error = file.Finish(false, 0, 0);
-    }
-    if (error != platform::kErrorSuccess) {
-        file.Discard();
-        return Fail(kArchiveWrite,
-                    Reason(IDS_REASON_WRITE, {logged, platform::FormatMessageText(error)}));
-    }
-    tree_.Added(components, nativePath);
     return ExtractOutcome::Succeeded;
 }
 

@@ -170,25 +170,6 @@ void OutputTree::Added(const std::vector<std::string>& components, const std::st
     }
 }
 
-bool OutputTree::IsLink(const std::vector<std::string>& components) {
-    if (components.empty()) {
-        return false;
-    }
-    Place place;
-    Folder* folder = FolderAt(components, components.size() - 1, false, place);
-    if (folder == nullptr) {
-        // A link on the way counts as a link; a missing folder holds none.
-        return place.status == Status::ThroughLink;
-    }
-    auto existing = folder->names.find(LowerAscii(components.back()));
-    if (existing == folder->names.end()) {
-        return false;
-    }
-    struct stat info {};
-    const std::string nativePath = folder->nativePath + "/" + existing->second;
-    return lstat(nativePath.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 OutputFile::~OutputFile() {
     if (fd_ >= 0) {
         close(fd_);
@@ -255,26 +236,4 @@ void OutputFile::Discard() {
     if (!path_.empty()) {
         unlink(path_.c_str());
     }
-}
-
-uint32_t CreateSymbolicLink(const std::string& nativePath, std::string_view target) {
-    struct stat info {};
-    if (lstat(nativePath.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            return platform::kErrorAccessDenied;
-        }
-        if (unlink(nativePath.c_str()) != 0) {
-            return platform::ErrorFromErrno(errno);
-        }
-    }
-    std::string linuxTarget(target);
-    for (char& c : linuxTarget) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    if (symlink(linuxTarget.c_str(), nativePath.c_str()) != 0) {
-        return platform::ErrorFromErrno(errno);
-    }
-    return platform::kErrorSuccess;
 }

@@ -10,7 +10,7 @@
 // The destination folder of one extraction on the real file system. Names are
 // looked up ignoring ASCII letter case, as on Windows, with one listing per
 // folder kept for the run, so thousands of small files do not each rescan
-// their folder. A link that an earlier entry left in the tree is never
+// their folder. A link found in the tree (the extraction makes none) is never
 // followed: writing through it could land anywhere.
 class OutputTree {
   public:
@@ -35,9 +35,6 @@ class OutputTree {
     Place PlaceEntry(const std::vector<std::string>& components);
     // The entry at `nativePath` (from PlaceEntry) now exists.
     void Added(const std::vector<std::string>& components, const std::string& nativePath);
-
-    // Whether the components name an existing symbolic link.
-    bool IsLink(const std::vector<std::string>& components);
 
   private:
     struct Folder {
@@ -72,6 +69,3 @@ class OutputFile {
     int fd_ = -1;
     std::string path_;
 };
-
-// Replaces whatever file or link has the name with a symbolic link.
-uint32_t CreateSymbolicLink(const std::string& nativePath, std::string_view target);

@@ -1,9 +1,8 @@
-// Which stored paths and link targets the extraction writes, and which it refuses.
+// Which stored paths the extraction writes, and which it refuses.
 #include "extract/entry_path.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,40 +36,5 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"\\Windows\\x.dll", false, ""}, PathCase{"C:x.txt", false, ""},
                       PathCase{"C:\\x.txt", false, ""}, PathCase{"a/b:stream", false, ""},
                       PathCase{"", false, ""}, PathCase{"./.", false, ""}));
-
-struct LinkCase {
-    std::vector<std::string> link;
-    const char* target;
-    bool inside;
-};
-
-class LinkStaysInsideTest : public ::testing::TestWithParam<LinkCase> {};
-
-TEST_P(LinkStaysInsideTest, RefusesTargetsOutsideTheDestination) {
-    const auto noLinks = [](const std::vector<std::string>&) { return false; };
-    EXPECT_EQ(LinkStaysInside(GetParam().link, GetParam().target, noLinks), GetParam().inside)
-        << GetParam().target;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, LinkStaysInsideTest,
-                         ::testing::Values(LinkCase{{"testlink"}, "test.txt", true},
-                                           LinkCase{{"d", "link"}, "../test.txt", true},
-                                           LinkCase{{"d", "link"}, "..", true},
-                                           LinkCase{{"link"}, "..", false},
-                                           LinkCase{{"d", "link"}, "../../x", false},
-                                           LinkCase{{"link"}, "/etc/passwd", false},
-                                           LinkCase{{"link"}, "C:\\Windows", false},
-                                           LinkCase{{"link"}, "", false}));
-
-TEST(LinkStaysInside, RefusesATargetThatPassesThroughAnExistingLink) {
-    // "a" already points at the destination itself; "a/.." would then be its parent.
-    const std::set<std::vector<std::string>> links = {{"a"}};
-    const auto isLink = [&links](const std::vector<std::string>& place) {
-        return links.count(place) != 0;
-    };
-    EXPECT_FALSE(LinkStaysInside({"b"}, "a/..", isLink));
-    EXPECT_FALSE(LinkStaysInside({"b"}, "a/x.txt", isLink));
-    EXPECT_TRUE(LinkStaysInside({"b"}, "c/x.txt", isLink));
-}
 
 }  // namespace

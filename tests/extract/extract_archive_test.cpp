@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,10 @@ struct FailureCase {
     std::vector<std::string> absent;   // files that must not be there
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ExtractFailureTest : public ExtractArchiveTest,
                            public ::testing::WithParamInterface<FailureCase> {};
 
@@ -168,6 +173,15 @@ TEST_P(ExtractFailureTest, FailsWithTheLogLineOfItsCode) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(Out(file)))) << file;
     }
     EXPECT_FALSE(fs::exists(root.path() + "/evil.txt"));
+    if (fs::exists(root.path() + "/SDCard")) {
+        for (const fs::directory_entry& entry :
+             fs::recursive_directory_iterator(root.path() + "/SDCard")) {
+            EXPECT_FALSE(entry.is_symlink()) << entry.path();
+            if (!entry.is_symlink() && !entry.is_directory()) {
+                EXPECT_EQ(entry.hard_link_count(), 1u) << entry.path();
+            }
+        }
+    }
 }
 
 std::string WriteOne(const std::string& path, const std::vector<Rar4Entry>& entries,
@@ -181,8 +195,28 @@ Rar4Options BadCrc(const char* entry) {
     return options;
 }
 
-std::string Line(const char* code, const char* reason) {
+std::string Line(const char* code, const std::string& reason) {
     return std::string(kErrorStart) + code + "\r\n錯誤原因:" + reason + "\r\n解壓縮中止\r\n";
+}
+
+std::string OutsideLine(const std::string& entry) {
+    return Line("2L - FATAL_ERROR", entry + " 的路徑會寫到解壓縮目錄之外，未解壓縮");
+}
+
+// A RAR 5 archive with a file and then a link "l" of the given kind to it.
+FailureCase Rar5LinkCase(const char* name, extracttest::Rar5Redirection redirection) {
+    return FailureCase{name,
+                       [redirection](const auto& in) {
+                           extracttest::WriteAll(
+                               in("link5.rar"),
+                               extracttest::Rar5Archive(
+                                   {{"a.txt", "alpha", extracttest::Rar5Redirection::None, ""},
+                                    {"l", "", redirection, "a.txt"}}));
+                           return in("link5.rar");
+                       },
+                       "解壓縮 \\a.txt\r\n" + OutsideLine("l"),
+                       {"a.txt"},
+                       {"l"}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Line("2L - FATAL_ERROR", "C:evil.txt 的路徑會寫到解壓縮目錄之外，未解壓縮"),
                     {},
                     {"C:evil.txt"}},
+        // A memory card holds no links and no update needs one: every link
+        // entry stops the extraction, wherever it points.
         FailureCase{"LinkPointingOutside",
                     [](const auto& in) {
                         extracttest::WriteAll(in("link.rar"), extracttest::UnixRar4Archive(
@@ -251,10 +287,19 @@ INSTANTIATE_TEST_SUITE_P(
                                                                    {"escape", "../../etc", true}}));
                         return in("link.rar");
                     },
-                    "解壓縮 \\a.txt\r\n" +
-                        Line("2L - FATAL_ERROR", "escape 是指向解壓縮目錄之外的連結，未解壓縮"),
+                    "解壓縮 \\a.txt\r\n" + OutsideLine("escape"),
                     {"a.txt"},
                     {"escape"}},
+        FailureCase{"LinkPointingInside",
+                    [](const auto& in) {
+                        extracttest::WriteAll(in("link.rar"), extracttest::UnixRar4Archive(
+                                                                  {{"d/a.txt", "alpha", false},
+                                                                   {"d/l", "a.txt", true}}));
+                        return in("link.rar");
+                    },
+                    "解壓縮 \\d\\a.txt\r\n" + OutsideLine("d\\l"),
+                    {"d/a.txt"},
+                    {"d/l"}},
         FailureCase{"WritingThroughALinkInTheArchive",
                     [](const auto& in) {
                         extracttest::WriteAll(in("through.rar"), extracttest::UnixRar4Archive(
@@ -263,10 +308,34 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       {"hop/x.txt", "x", false}}));
                         return in("through.rar");
                     },
-                    "解壓縮 \\sub\\keep.txt\r\n解壓縮 \\hop\r\n" +
-                        Line("2L - FATAL_ERROR", "hop\\x.txt 的路徑會寫到解壓縮目錄之外，未解壓縮"),
-                    {"sub/keep.txt", "hop"},
-                    {"sub/x.txt"}},
+                    "解壓縮 \\sub\\keep.txt\r\n" + OutsideLine("hop"),
+                    {"sub/keep.txt"},
+                    {"hop", "sub/x.txt"}},
+        // Each link checked against the links already made lets a chain climb
+        // out: passwd_copy resolves through the link made last.
+        FailureCase{"ChainOfLinksClimbingOut",
+                    [](const auto& in) {
+                        extracttest::WriteAll(
+                            in("chain.rar"),
+                            extracttest::UnixRar4Archive(
+                                {{"a", "", false, true},
+                                 {"a/b", "", false, true},
+                                 {"a/b/c", "", false, true},
+                                 {"a/b/c/d", "", false, true},
+                                 {"a/b/c/d/e", "", false, true},
+                                 {"passwd_copy", "a/b/c/d/e/f/../../../../../../etc/passwd", true},
+                                 {"up", "a/b/c/d/e/f/..", true},
+                                 {"a/b/c/d/e/f", "../../../../..", true}}));
+                        return in("chain.rar");
+                    },
+                    OutsideLine("passwd_copy"),
+                    {"a/b/c/d/e"},
+                    {"passwd_copy", "up", "a/b/c/d/e/f"}},
+        Rar5LinkCase("Rar5UnixSymlink", extracttest::Rar5Redirection::UnixSymlink),
+        Rar5LinkCase("Rar5WindowsSymlink", extracttest::Rar5Redirection::WindowsSymlink),
+        Rar5LinkCase("Rar5Junction", extracttest::Rar5Redirection::Junction),
+        Rar5LinkCase("Rar5HardLink", extracttest::Rar5Redirection::HardLink),
+        Rar5LinkCase("Rar5FileCopy", extracttest::Rar5Redirection::FileCopy),
         FailureCase{"MissingArchive", [](const auto& in) { return in("none.rar"); }, "", {}, {}},
         FailureCase{"NotAnArchiveNamedRar",
                     [](const auto& in) {
@@ -346,15 +415,6 @@ TEST_F(ExtractArchiveTest, ReplacesALinkLeftInTheImageInsteadOfWritingThroughIt)
     EXPECT_FALSE(fs::is_symlink(Out("b.txt")));
     EXPECT_EQ(ReadAll(Out("b.txt")), "new bee");
     EXPECT_EQ(ReadAll(root.path() + "/outside.txt"), "untouched");
-}
-
-TEST_F(ExtractArchiveTest, CreatesLinksThatStayInside) {
-    WriteAll(In("link.rar"),
-             extracttest::UnixRar4Archive({{"d/a.txt", "alpha", false}, {"d/l", "a.txt", true}}));
-    EXPECT_EQ(Extract(In("link.rar")), ExtractOutcome::Succeeded) << Log();
-    ASSERT_TRUE(fs::is_symlink(Out("d/l")));
-    EXPECT_EQ(fs::read_symlink(Out("d/l")), "a.txt");
-    EXPECT_EQ(Log(), "解壓縮 \\d\\a.txt\r\n解壓縮 \\d\\l\r\n");
 }
 
 struct CreateCase {

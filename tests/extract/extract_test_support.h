@@ -35,8 +35,28 @@ struct UnixEntry {
     std::string name;
     std::string data;  // a link's target
     bool isLink = false;
+    bool isDirectory = false;
 };
 std::string UnixRar4Archive(const std::vector<UnixEntry>& entries);
+
+// The file system redirections a RAR 5 file header can carry.
+enum class Rar5Redirection {
+    None = 0,
+    UnixSymlink = 1,
+    WindowsSymlink = 2,
+    Junction = 3,
+    HardLink = 4,
+    FileCopy = 5,
+};
+
+// One stored entry of a RAR 5 archive written here byte by byte.
+struct Rar5Entry {
+    std::string name;
+    std::string data;
+    Rar5Redirection redirection = Rar5Redirection::None;
+    std::string target;  // of the redirection
+};
+std::string Rar5Archive(const std::vector<Rar5Entry>& entries);
 
 // A wizard state, scripted boxes, a recording page and the session over them.
 struct SessionRig {

@@ -1,10 +1,12 @@
 // Archives made by the RAR tool (RAR 4 and 5, compressed, volume sets, Unicode
 // names, links, a self-extracting program, a password): the driver writes what
-// libarchive alone reads from them, and the password-protected one fails
-// cleanly with a log line.
+// libarchive alone reads from them; the ones holding a link and the
+// password-protected one fail cleanly with a log line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,7 @@ struct RealCase {
     const char* file;
     bool newNumbering;
     size_t volumes;
-    size_t files;  // file and link entries, each with its log line
+    size_t files;  // file entries, each with its log line
 };
 
 class RealArchiveTest : public ::testing::TestWithParam<RealCase> {};
@@ -62,8 +64,6 @@ TEST_P(RealArchiveTest, WritesWhatLibarchiveAloneReads) {
         const fs::path out = fs::path(root.path()) / "SDCard" / entry.name;
         if (entry.isDirectory) {
             EXPECT_TRUE(fs::is_directory(out)) << entry.name;
-        } else if (entry.isLink) {
-            EXPECT_TRUE(fs::is_symlink(out)) << entry.name;
         } else {
             ASSERT_TRUE(entry.dataComplete) << entry.name << ": " << entry.error;
             EXPECT_EQ(ReadAll(out.string()), entry.data) << entry.name;
@@ -76,8 +76,6 @@ TEST_P(RealArchiveTest, WritesWhatLibarchiveAloneReads) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, RealArchiveTest,
     ::testing::Values(
-        RealCase{"Rar4FilesFoldersAndLink", "test_read_format_rar.rar", false, 1, 3},
-        RealCase{"Rar4UnicodeNames", "test_read_format_rar_unicode.rar", false, 1, 4},
         RealCase{"Rar4VolumeSet", "test_rar_multivolume_single_file.part1.rar", true, 3, 1},
         RealCase{"Rar5Stored", "test_read_format_rar5_stored.rar", true, 1, 1},
         RealCase{"Rar5Compressed", "test_read_format_rar5_compressed.rar", true, 1, 1},
@@ -85,6 +83,57 @@ INSTANTIATE_TEST_SUITE_P(
                  2},
         RealCase{"Rar5SelfExtracting", "test_read_format_rar5_sfx.exe", true, 1, 1}),
     [](const ::testing::TestParamInfo<RealCase>& testInfo) { return testInfo.param.name; });
+
+struct RealLinkCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> extracted;  // as the log names them, before the link
+    std::string link;
+};
+
+void PrintTo(const RealLinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RealArchiveWithALinkTest : public ::testing::TestWithParam<RealLinkCase> {};
+
+TEST_P(RealArchiveWithALinkTest, StopsAtTheLinkWithoutMakingIt) {
+    const RealLinkCase& c = GetParam();
+    TestFolder root;
+    SessionRig rig;
+    rig.state.ExtractRoot = WindowsFolder(root.path());
+    EXPECT_EQ(ExtractArchiveTo(*rig.session, rig.state.ExtractRoot + "SDCard\\",
+                               Windows(kFixtures + c.file)),
+              ExtractOutcome::Failed);
+    std::string log;
+    for (const std::string& name : c.extracted) {
+        log += "解壓縮 \\" + name + "\r\n";
+    }
+    log += "\r\n!!!!!!!\r\n錯誤代碼:2L - FATAL_ERROR\r\n錯誤原因:" + c.link +
+           " 的路徑會寫到解壓縮目錄之外，未解壓縮\r\n解壓縮中止\r\n";
+    EXPECT_EQ(rig.session->LogText(), log);
+    const auto below = [&root](std::string name) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+        return fs::path(root.path()) / "SDCard" / name;
+    };
+    for (const std::string& name : c.extracted) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(below(name)))) << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(below(c.link)))) << c.link;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, RealArchiveWithALinkTest,
+    ::testing::Values(RealLinkCase{"Rar4FilesFoldersAndLink",
+                                   "test_read_format_rar.rar",
+                                   {"test.txt"},
+                                   "testlink"},
+                      RealLinkCase{"Rar4UnicodeNames",
+                                   "test_read_format_rar_unicode.rar",
+                                   {"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt",
+                                    "表だよ\\漢字長いファイル名long-filename-in-漢字.txt"},
+                                   "表だよ\\ファイル"}),
+    [](const ::testing::TestParamInfo<RealLinkCase>& testInfo) { return testInfo.param.name; });
 
 TEST(RealArchive, PasswordProtectedDataFailsWithALogLineNamingTheEntry) {
     TestFolder root;
