@@ -221,7 +221,9 @@ void MoveTree(DecompressSession& session, const std::string& source, const std::
 
 bool CheckExtractedImage(DecompressSession& session) {
     WizardState& state = session.state();
-    if (state.DecompressStatus != 0) {
+    // No extraction root (no valid archive was found): there is no image, and
+    // the paths below would name the process's current folder.
+    if (state.DecompressStatus != 0 || state.ExtractRoot.empty()) {
         return false;
     }
     if (state.ProductId == "KLTRU27" &&

@@ -96,7 +96,9 @@ int ReadLogDate(const WizardState& state, const platform::SystemTime& today) {
     return SameDay(logged, today) ? 1 : 0;
 }
 
-int ReadLogDate(const WizardState& state) { return ReadLogDate(state, platform::GetLocalTime()); }
+int ReadLogDate(const WizardState& state) {
+    return ReadLogDate(state, platform::GetLocalTime());
+}
 
 bool IsLogStale(const std::string& folder, const platform::SystemTime& today) {
     platform::SystemTime logged;
@@ -111,10 +113,12 @@ bool IsLogStale(const std::string& folder, const platform::SystemTime& today) {
     return !SameDay(logged, today);
 }
 
-bool IsLogStale(const std::string& folder) { return IsLogStale(folder, platform::GetLocalTime()); }
+bool IsLogStale(const std::string& folder) {
+    return IsLogStale(folder, platform::GetLocalTime());
+}
 
 void WriteLog(const WizardState& state, int logIsToday, const platform::SystemTime& now) {
-    if (logIsToday != 0) {
+    if (logIsToday != 0 || state.ExtractRoot.empty()) {
         return;
     }
     platform::File file;

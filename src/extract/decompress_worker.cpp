@@ -39,7 +39,10 @@ void FailureSteps(DecompressSession& session) {
 }
 
 void DeleteDecompressLog(const WizardState& state) {
-    platform::DeleteFile(state.ExtractRoot + kDecompressLogName);
+    // Without a root the bare name would be the current folder's file.
+    if (!state.ExtractRoot.empty()) {
+        platform::DeleteFile(state.ExtractRoot + kDecompressLogName);
+    }
 }
 
 // The log goes before the completion notice, so that the page's new log,

@@ -53,6 +53,8 @@ bool PrepareDownloadedRoot(WizardState& state) {
     state.WorkFolderName = kAwayWorkFolderName;
     const std::string appData = AppDataFolder();
     if (appData.empty()) {
+        // No root: a root from an earlier run must not pass for this one's.
+        state.ExtractRoot.clear();
         return false;
     }
     const std::string root = appData + "\\" + state.WorkFolderName + "\\";

@@ -321,6 +321,44 @@ TEST_F(DecompressWorkerTest, AFailedRenameShowsItsBoxThenNoValidArchive) {
     EXPECT_NE(rig.boxes.texts()[0].find("\nFile:\""), std::string::npos);
 }
 
+// Makes another folder the process's current folder for the life of the object.
+class ScopedCurrentFolder {
+  public:
+    explicit ScopedCurrentFolder(const std::string& folder) : previous_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { fs::current_path(previous_); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+  private:
+    fs::path previous_;
+};
+
+// A run that finds no valid archive never chose an extraction root. Its end
+// and the card-image check must not fall back on the current folder, which
+// here holds what a card image would: a log, a navigation folder and an extra
+// POI file the check would delete.
+TEST_F(DecompressWorkerTest, WithoutAnExtractionRootNothingIsTouchedAndTheCheckFails) {
+    TestFolder current;
+    extracttest::MakeTree(
+        current.path(), {"NEWNAVI/Organic/o.dat", "NEWNAVI/wayfinder.exe", "NEWNAVI/bghkgtr00m.ttf",
+                         "save/QVAEXTRAPOI_1.dat", "SDCard/"});
+    WriteAll(current.path() + "/decompress_log.dat",
+             EncodeDecompressLog(platform::GetLocalTime(), 2014, 2));
+    const std::vector<std::string> before = TreeOf(current.path());
+    ScopedCurrentFolder inCurrent(current.path());
+    rig.state.UpdateType = "OBU";
+    rig.state.ProductId = "VLMRE002";
+    rig.state.SrcFileNames = {"MAP.part1.rar", "NAVI.rar"};  // nothing downloaded
+    ASSERT_TRUE(rig.state.ExtractRoot.empty());
+
+    Run();
+    EXPECT_EQ(Notices(*rig.page), (std::vector<uint32_t>{kMsgNoValidArchive, kMsgCommand}));
+    EXPECT_FALSE(CheckExtractedImage(*rig.session));
+    EXPECT_EQ(TreeOf(current.path()), before);
+}
+
 // A page that asks the worker to stop as soon as it shows the first
 // extraction status, the way the close handling sets CancelEvent.
 class CancellingPage : public RecordingPoster {
