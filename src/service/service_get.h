@@ -1,23 +1,33 @@
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // The answer of one GET to the update service.
 struct ServiceReply {
-    bool received = false;  // false: the request could not be made at all
-    long status = 0;        // HTTP status; an error page still counts as received
-    std::string bytes;      // the body, unchanged
-    std::string text;       // the body up to its first zero byte (UTF-8)
-    std::string error;      // what went wrong, in the user's words, when not received
+    // false: the request could not be made, took too long, sent too much, or
+    // the service answered with an error status (400 or more)
+    bool received = false;
+    long status = 0;    // HTTP status, when an answer came
+    std::string bytes;  // the body, unchanged
+    std::string text;   // the body up to its first zero byte (UTF-8)
+    std::string error;  // what went wrong, in the user's words, when not received
 };
 
-// Longest reply body kept; a service that sends more is cut off and the reply
-// treated as not received, so a runaway body cannot exhaust memory.
-inline constexpr size_t kMaxServiceReplyBytes = 32u << 20;
+// Bounds of one GET. The page waits for the request, so a service that
+// answers without end, or a byte at a time, must not hold it for ever.
+struct ServiceLimits {
+    // The whole request, from connecting to the last byte of the body.
+    std::chrono::milliseconds deadline{60000};
+    // Longest body kept; a service that sends more is cut off and the reply
+    // treated as not received, so a runaway body cannot exhaust memory.
+    size_t maxBodyBytes = 32u << 20;
+};
 
 // One GET of an update-service address.
-ServiceReply ServiceGet(const std::string& url);
+ServiceReply ServiceGet(const std::string& url, const ServiceLimits& limits = {});
 
 // The service's scheme, host and port: QUORVA_SERVICE_BASE, or the built-in
 // default. No trailing slash.

@@ -9,11 +9,15 @@
 
 namespace {
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
-int ModelListPageCount(int modelCount) { return modelCount / kModelsPerListPage + 1; }
+int ModelListPageCount(int modelCount) {
+    return modelCount / kModelsPerListPage + 1;
+}
 
 bool PreviousListPageVisible(const ModelListPageMembers& page) {
     return page.PageCount > 1 && page.CurrentPage != 0;
@@ -23,7 +27,9 @@ bool NextListPageVisible(const ModelListPageMembers& page) {
     return page.PageCount > 1 && page.CurrentPage + 1 != page.PageCount;
 }
 
-bool ListPageIndicatorVisible(const ModelListPageMembers& page) { return page.PageCount > 1; }
+bool ListPageIndicatorVisible(const ModelListPageMembers& page) {
+    return page.PageCount > 1;
+}
 
 std::string ListPageIndicatorText(const ModelListPageMembers& page) {
     return std::to_string(page.CurrentPage + 1) + "/" + std::to_string(page.PageCount);
@@ -43,6 +49,10 @@ int ModelIndexOfButton(const ModelListPageMembers& page, int button) {
 }
 
 bool ChooseModelAutomatically(WizardState& state) {
+    // An empty list leaves Next disabled; nothing is chosen and nothing fixed.
+    if (state.ModelList.empty()) {
+        return false;
+    }
     if (state.ModelList.size() == 1) {
         return true;
     }

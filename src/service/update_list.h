@@ -31,7 +31,8 @@ std::string ModelButtonLabel(const tagModel& model);
 int ModelIndexOfButton(const ModelListPageMembers& page, int button);
 
 // After the list is built: whether the page presses Next by itself (one entry,
-// or the "KLTRU27" product, which also fixes SelectedModelIndex).
+// or the "KLTRU27" product, which also fixes SelectedModelIndex). Never for
+// an empty list.
 bool ChooseModelAutomatically(WizardState& state);
 
 // The file names of the update start with a prefix; the map date sits in the

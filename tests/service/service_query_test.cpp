@@ -1,5 +1,4 @@
 // The two service queries against the real update service on 127.0.0.1.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,13 +19,6 @@
 #include "support/update_service.h"
 
 namespace {
-
-class CurlEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { curl_global_init(CURL_GLOBAL_DEFAULT); }
-    void TearDown() override { curl_global_cleanup(); }
-};
-const auto* const kCurl = ::testing::AddGlobalTestEnvironment(new CurlEnvironment);
 
 const char* kCatalog = R"({
   "products": {
@@ -62,7 +54,7 @@ const char* kCatalog = R"({
 // A card with map data in its root and a product id, and a catalog with its
 // files, served for the life of the fixture.
 class ServiceQueryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         catalog.WriteFile("catalog.json", kCatalog);
         catalog.WriteFile("TRV5MAPDATA24xx03.part1.rar", "Rar!\x1a\x07" + std::string(1000, 'a'));
@@ -77,7 +69,9 @@ protected:
         state.ToolVersion = LoadString(IDS_TOOL_VERSION);
     }
 
-    void SetProduct(const std::string& productId) { card.WriteFile("ProductID.txt", productId + "\r\n"); }
+    void SetProduct(const std::string& productId) {
+        card.WriteFile("ProductID.txt", productId + "\r\n");
+    }
 
     std::string Sha1Of(const std::string& name) {
         const std::string contents = catalog.ReadFile(name);
@@ -113,8 +107,8 @@ TEST_F(ServiceQueryTest, KnownProductLeadsToTheModelListAndItsFiles) {
     EXPECT_EQ(state.UpdateFileUris[0], service->FileUrl("TRV5MAPDATA24xx03.part1.rar"));
     EXPECT_EQ(state.UpdateFileUris[2], service->FileUrl("NaviProgram.rar"));
     EXPECT_EQ(state.UpdateFileHashes,
-              (TextList{Sha1Of("TRV5MAPDATA24xx03.part1.rar"), Sha1Of("TRV5MAPDATA24xx03.part2.rar"),
-                        Sha1Of("NaviProgram.rar")}));
+              (TextList{Sha1Of("TRV5MAPDATA24xx03.part1.rar"),
+                        Sha1Of("TRV5MAPDATA24xx03.part2.rar"), Sha1Of("NaviProgram.rar")}));
     EXPECT_EQ(state.SrcFileNames, (TextList{"TRV5MAPDATA24xx03.part1.rar", "NaviProgram.rar"}));
     EXPECT_EQ(page.UpdateMapDate, 2403);
     EXPECT_EQ(state.UpdateVersionText, "【豐田】- Altis");
@@ -167,8 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The identification leaves FailReason 4 (data found) for the failure page.
         FailureCase{"UnknownProduct", "NOSUCHUNIT", "此版本無更新程式可下載。", 4},
-        FailureCase{"NewerToolExists", "OLDTOOL", "請下載新版更新精靈\nhttp://example.com/setup.exe", 4},
-        FailureCase{"LowerCaseY", "LOWERY", "版本判斷錯誤，錯誤代號:y 版本:LOWERY 工具版本:V2.0.0.34", 4},
+        FailureCase{"NewerToolExists", "OLDTOOL",
+                    "請下載新版更新精靈\nhttp://example.com/setup.exe", 4},
+        FailureCase{"LowerCaseY", "LOWERY",
+                    "版本判斷錯誤，錯誤代號:y 版本:LOWERY 工具版本:V2.0.0.34", 4},
         FailureCase{"NoProductIdOnTheCard", nullptr, "無法取得導航機的產品識別碼。", 4}),
     [](const ::testing::TestParamInfo<FailureCase>& testInfo) { return testInfo.param.name; });
 
@@ -201,13 +197,14 @@ TEST_F(ServiceQueryTest, AServiceThatIsNotThereKeepsThePageOpen) {
 
 TEST_F(ServiceQueryTest, CommandLineQueryPrintsTheState) {
     SetProduct("VLMRE002");
-    const CommandResult run = RunCommand(ShellQuote(QUORVA_CLI_PATH) + " query --card " +
-                                         ShellQuote(card.path()) + " --service " + service->baseUrl() +
-                                         " 2>&1");
+    const CommandResult run =
+        RunCommand(ShellQuote(QUORVA_CLI_PATH) + " query --card " + ShellQuote(card.path()) +
+                   " --service " + service->baseUrl() + " 2>&1");
     const std::string& output = run.output;
     EXPECT_EQ(run.exitCode, 0) << output;
     const std::vector<std::string> expectedLines = {
-        "ModelCode=TRV5\n", "VersionList=TRV5|TR27\n", "ModelList=豐田,1,Altis,11|豐田,1,Camry,12\n",
+        "ModelCode=TRV5\n", "VersionList=TRV5|TR27\n",
+        "ModelList=豐田,1,Altis,11|豐田,1,Camry,12\n",
         "SrcFileNames=TRV5MAPDATA24xx03.part1.rar|NaviProgram.rar\n", "NextPage=7\n"};
     for (const std::string& line : expectedLines) {
         EXPECT_NE(output.find(line), std::string::npos) << line << " missing in\n" << output;

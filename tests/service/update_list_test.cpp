@@ -52,18 +52,44 @@ const std::string kSet = Record("h1", "TRV5MAPDATA24xx03.part1.rar") +
 INSTANTIATE_TEST_SUITE_P(
     Replies, UpdateListReplyTest,
     ::testing::Values(
-        ListCase{"VolumeSet", "TRV5", kSet,
-                 {"TRV5MAPDATA24xx03.part1.rar", "TRV5MAPDATA24xx03.part2.rar", "TRV5MAPDATA24xx03.part3.rar"},
-                 {"TRV5MAPDATA24xx03.part1.rar"}, "", 2403},
-        ListCase{"SingleArchiveHasNoDateCheck", "TRV5", Record("h", "NaviProgram.rar"),
-                 {"NaviProgram.rar"}, {"NaviProgram.rar"}, "", 0},
-        ListCase{"ExeDroppedForTRV5", "TRV5", Record("h", "setup.exe") + Record("h2", "a.rar"),
-                 {"a.rar"}, {"a.rar"}, "", 0},
-        ListCase{"ExeKeptForTR27", "TR27", Record("h", "setup.exe") + Record("h2", "a.rar"),
-                 {"setup.exe", "a.rar"}, {"setup.exe", "a.rar"}, "setup.exe", 0},
-        ListCase{"HashWithoutUriEndsTheScan", "TRV5",
-                 Record("h1", "a.rar") + "<hash>h2</hash>", {"a.rar"}, {"a.rar"}, "", 0},
-        ListCase{"ClosingBeforeOpeningEndsTheScan", "TRV5", "</hash><hash>x</uri><uri>y", {}, {}, "", 0},
+        ListCase{"VolumeSet",
+                 "TRV5",
+                 kSet,
+                 {"TRV5MAPDATA24xx03.part1.rar", "TRV5MAPDATA24xx03.part2.rar",
+                  "TRV5MAPDATA24xx03.part3.rar"},
+                 {"TRV5MAPDATA24xx03.part1.rar"},
+                 "",
+                 2403},
+        ListCase{"SingleArchiveHasNoDateCheck",
+                 "TRV5",
+                 Record("h", "NaviProgram.rar"),
+                 {"NaviProgram.rar"},
+                 {"NaviProgram.rar"},
+                 "",
+                 0},
+        ListCase{"ExeDroppedForTRV5",
+                 "TRV5",
+                 Record("h", "setup.exe") + Record("h2", "a.rar"),
+                 {"a.rar"},
+                 {"a.rar"},
+                 "",
+                 0},
+        ListCase{"ExeKeptForTR27",
+                 "TR27",
+                 Record("h", "setup.exe") + Record("h2", "a.rar"),
+                 {"setup.exe", "a.rar"},
+                 {"setup.exe", "a.rar"},
+                 "setup.exe",
+                 0},
+        ListCase{"HashWithoutUriEndsTheScan",
+                 "TRV5",
+                 Record("h1", "a.rar") + "<hash>h2</hash>",
+                 {"a.rar"},
+                 {"a.rar"},
+                 "",
+                 0},
+        ListCase{
+            "ClosingBeforeOpeningEndsTheScan", "TRV5", "</hash><hash>x</uri><uri>y", {}, {}, "", 0},
         ListCase{"NoRecords", "TRV5", "<html>Server Error</html>", {}, {}, "", 0}),
     [](const ::testing::TestParamInfo<ListCase>& testInfo) { return testInfo.param.name; });
 
@@ -89,16 +115,15 @@ TEST_P(LatestMapTest, AsksWhenTheCardHoldsTheSameMaps) {
     EXPECT_EQ(boxes.boxes()[0].buttons, BoxButtons::YesNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, LatestMapTest,
-                         ::testing::Values(LatestCase{"YesLeaves", kAnswerYes, kControlCancel},
-                                           LatestCase{"NoGoesOn", kAnswerNo, MakeResult(7, kControlOk)}),
-                         [](const ::testing::TestParamInfo<LatestCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LatestMapTest,
+    ::testing::Values(LatestCase{"YesLeaves", kAnswerYes, kControlCancel},
+                      LatestCase{"NoGoesOn", kAnswerNo, MakeResult(7, kControlOk)}),
+    [](const ::testing::TestParamInfo<LatestCase>& testInfo) { return testInfo.param.name; });
 
 TEST(MapDate, ReadsCharacters11To12And15To16) {
     EXPECT_EQ(MapDateFromPartName("TRV5MAPDATA24xx03.part1.rar"), 2403);
-    EXPECT_EQ(MapDateFromPartName("0123456789AB"), 0);  // 'A','B' are not digits
+    EXPECT_EQ(MapDateFromPartName("0123456789AB"), 0);     // 'A','B' are not digits
     EXPECT_EQ(MapDateFromPartName("01234567890123"), 12);  // nothing at 15-16
     EXPECT_EQ(MapDateFromPartName("short"), 0);
 }
@@ -179,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoCase{"SeveralEntries", 3, "VLMRE002", "", false, -1},
                       AutoCase{"KLTRU27InNavi", 3, "KLTRU27", "\\KT_Way\\NAVI", true, 1},
                       AutoCase{"KLTRU27Elsewhere", 3, "KLTRU27", "\\KT_Way", true, 0},
-                      AutoCase{"KLTRU27NeedsExactCase", 3, "kltru27", "\\KT_Way\\NAVI", false, -1}),
+                      AutoCase{"KLTRU27NeedsExactCase", 3, "kltru27", "\\KT_Way\\NAVI", false, -1},
+                      // An empty list leaves Next disabled: nothing to press, nothing to fix.
+                      AutoCase{"EmptyList", 0, "VLMRE002", "", false, -1},
+                      AutoCase{"KLTRU27WithAnEmptyList", 0, "KLTRU27", "\\KT_Way\\NAVI", false,
+                               -1}),
     [](const ::testing::TestParamInfo<AutoCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace
