@@ -121,15 +121,12 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
 WindowsPath SplitWindowsPath(std::string_view path) {
     WindowsPath result;
     std::string_view rest = path;
-    if (rest.size() >= 2 && FoldAscii(rest[0]) >= 'a' && FoldAscii(rest[0]) <= 'z' &&
-        rest[1] == ':') {
-        result.drive = static_cast<char>(FoldAscii(rest[0]) - 'a' + 'A');
-        rest.remove_prefix(2);
-    } else if (rest.empty() || !IsSeparator(rest.front())) {
-        // Relative: start from the current folder's Windows form.
-        WindowsPath base = SplitWindowsPath(ToWindowsPath(CurrentFolder()));
-        result = base;
+    if (rest.size() < 2 || FoldAscii(rest[0]) < 'a' || FoldAscii(rest[0]) > 'z' || rest[1] != ':') {
+        result.error = kErrorInvalidName;
+        return result;
     }
+    result.drive = static_cast<char>(FoldAscii(rest[0]) - 'a' + 'A');
+    rest.remove_prefix(2);
     size_t i = 0;
     while (i < rest.size()) {
         while (i < rest.size() && IsSeparator(rest[i])) {
@@ -140,6 +137,11 @@ WindowsPath SplitWindowsPath(std::string_view path) {
             ++end;
         }
         std::string_view component = rest.substr(i, end - i);
+        if (component.find(':') != std::string_view::npos) {
+            result.components.clear();
+            result.error = kErrorInvalidName;
+            return result;
+        }
         if (component.empty() || component == ".") {
             // nothing
         } else if (component == "..") {
@@ -157,6 +159,10 @@ WindowsPath SplitWindowsPath(std::string_view path) {
 NativePath ToNativePath(std::string_view windowsPath) {
     NativePath result;
     const WindowsPath split = SplitWindowsPath(windowsPath);
+    if (split.error != 0) {
+        result.error = split.error;
+        return result;
+    }
     const auto drive = FindDrive(split.drive);
     if (!drive) {
         result.error = kErrorPathNotFound;
@@ -236,6 +242,9 @@ NativePath FolderLookup::Entry(std::string_view name) {
     }
     NativePath result;
     result.error = folder_.error;
+    if (result.error == 0 && name.find(':') != std::string_view::npos) {
+        result.error = kErrorInvalidName;
+    }
     if (result.error != 0) {
         return result;
     }

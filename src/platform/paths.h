@@ -15,15 +15,20 @@ namespace platform {
 struct WindowsPath {
     char drive = 'Z';
     std::vector<std::string> components;
+    uint32_t error = 0;  // 0, or kErrorInvalidName (then no components)
 };
 
-// Splits a path. A path without a drive that starts with a separator belongs
-// to Z:; a relative path is taken relative to the current folder.
+// Splits a path. Every path the logic builds starts with a drive ("E:" or
+// "E:\"); a path without one (relative, or rooted without a drive as in a
+// lost drive letter ":\KT_Way") would name a place nobody meant, so it is
+// refused with kErrorInvalidName, as is a ':' inside a name.
 WindowsPath SplitWindowsPath(std::string_view path);
 
 struct NativePath {
-    uint32_t error = 0;  // 0, or kErrorPathNotFound when the drive is not mapped
-    std::string path;    // the Linux path
+    // 0; kErrorInvalidName for a path SplitWindowsPath refuses;
+    // kErrorPathNotFound when the drive is not mapped
+    uint32_t error = 0;
+    std::string path;  // the Linux path
     bool isDriveRoot = false;
 };
 
@@ -44,7 +49,8 @@ class FolderLookup {
 
     // The Linux path of the entry `name` (a plain name) with the rules of ToNativePath: the
     // exact name when it exists, else the entry equal to it ignoring case
-    // (the smallest in byte order), else the name as given.
+    // (the smallest in byte order), else the name as given. A name holding
+    // ':' gives kErrorInvalidName.
     NativePath Entry(std::string_view name);
 
     // Tells that an entry of this exact name now exists in the folder.

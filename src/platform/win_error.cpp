@@ -99,6 +99,8 @@ std::string FormatMessageText(uint32_t code) {
             return "要求的資源正在使用中。";
         case kErrorAlreadyExists:
             return "當檔案已存在時，無法建立該檔案。";
+        case kErrorInvalidName:
+            return "檔案名稱、目錄名稱或磁碟區標籤語法錯誤。";
         case kErrorFilenameTooLong:
             return "檔案名稱或副檔名太長。";
         case kErrorDirectory:

@@ -1,7 +1,6 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -23,11 +22,6 @@ std::string OnZ(const std::string& linuxPath) {
     return result;
 }
 
-std::string CurrentFolder() {
-    char buffer[4096];
-    return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
-}
-
 struct SplitCase {
     const char* name;
     const char* path;
@@ -44,6 +38,7 @@ class PathSplitting : public testing::TestWithParam<SplitCase> {};
 TEST_P(PathSplitting, GivesDriveAndComponents) {
     const SplitCase& c = GetParam();
     const platform::WindowsPath split = platform::SplitWindowsPath(c.path);
+    EXPECT_EQ(split.error, 0u);
     EXPECT_EQ(split.drive, c.drive);
     EXPECT_EQ(split.components, c.components);
 }
@@ -58,18 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"MixedSeparators", "E:/KT_Way\\Maps/x.key", 'E', {"KT_Way", "Maps", "x.key"}},
         SplitCase{"DotAndDotDot", "E:\\a\\.\\b\\..\\c", 'E', {"a", "c"}},
         SplitCase{"DotDotStopsAtRoot", "E:\\..\\..\\etc", 'E', {"etc"}},
-        SplitCase{"DotDotAfterClimb", "E:\\a\\..\\..\\..\\b\\..", 'E', {}},
-        SplitCase{"RootedWithoutDrive", "\\usr\\lib", 'Z', {"usr", "lib"}},
-        SplitCase{"ForwardRootedWithoutDrive", "/usr/lib", 'Z', {"usr", "lib"}}),
+        SplitCase{"DotDotAfterClimb", "E:\\a\\..\\..\\..\\b\\..", 'E', {}}),
     [](const testing::TestParamInfo<SplitCase>& c) { return std::string(c.param.name); });
-
-TEST(PathSplitting, RelativePathStartsAtTheCurrentFolder) {
-    const std::string cwd = CurrentFolder();
-    ASSERT_FALSE(cwd.empty());
-    const platform::NativePath native = platform::ToNativePath("sub\\file.txt");
-    ASSERT_EQ(native.error, 0u);
-    EXPECT_EQ(native.path, cwd + "/sub/file.txt");
-}
 
 // A card folder on drive E with a case-sensitive layout.
 class NativePaths : public testing::Test {

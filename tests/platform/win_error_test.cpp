@@ -59,10 +59,10 @@ bool HasChinese(const std::string& text) {
 
 TEST(ErrorTexts, CommonCodesHaveTheirOwnChineseText) {
     std::set<std::string> seen;
-    for (uint32_t code :
-         {kErrorFileNotFound, kErrorPathNotFound, kErrorAccessDenied, kErrorWriteProtect,
-          kErrorNotReady, kErrorSharingViolation, kErrorFileExists, kErrorDiskFull,
-          kErrorDirNotEmpty, kErrorAlreadyExists, kErrorNotSameDevice, kErrorIoDevice}) {
+    for (uint32_t code : {kErrorFileNotFound, kErrorPathNotFound, kErrorAccessDenied,
+                          kErrorWriteProtect, kErrorNotReady, kErrorSharingViolation,
+                          kErrorFileExists, kErrorDiskFull, kErrorDirNotEmpty, kErrorAlreadyExists,
+                          kErrorNotSameDevice, kErrorIoDevice, kErrorInvalidName}) {
         const std::string text = FormatMessageText(code);
         EXPECT_TRUE(HasChinese(text)) << code << ": " << text;
         EXPECT_TRUE(text.find('\n') == std::string::npos && text.find('\r') == std::string::npos)
