@@ -275,6 +275,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "bytes */30000"}),
     [](const ::testing::TestParamInfo<RangeCase>& testInfo) { return testInfo.param.name; });
 
+TEST_F(UpdateServiceTest, ServerWithoutRangesIgnoresThemOnEveryRequest) {
+    // faulty-requests limits the body faults, not the server's lack of ranges.
+    UpdateServiceProcess service(catalogFolder(), {"no-range", "faulty-requests=1"});
+    ASSERT_TRUE(service.running()) << service.startError();
+    for (int request = 0; request < 2; ++request) {
+        const HttpAnswer answer =
+            HttpRequest(service.FileUrl("TRV5_2401_15.part1.rar"), "GET", {"Range: bytes=4-9"});
+        ASSERT_TRUE(answer.received) << answer.error;
+        EXPECT_EQ(answer.status, 200) << request;
+        EXPECT_EQ(answer.body, first_) << request;
+    }
+}
+
 TEST_F(UpdateServiceTest, OnlyCatalogFilesAreServed) {
     UpdateServiceProcess service(catalogFolder());
     ASSERT_TRUE(service.running()) << service.startError();

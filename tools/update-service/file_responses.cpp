@@ -103,7 +103,8 @@ void ServeFile(const CatalogFile& file, const FaultOptions& faults, bool faultsA
                                       [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
     }
-    const bool rangesHonoured = !chunked && !(faultsApply && faults.noRange);
+    // A server without ranges never has them, whatever faulty-requests says.
+    const bool rangesHonoured = !chunked && !faults.noRange;
     const RangeAsk range = rangesHonoured && request.method == "GET"
                                ? ResolveRange(request.get_header_value("Range"), size)
                                : RangeAsk{};
@@ -122,9 +123,10 @@ void ServeFile(const CatalogFile& file, const FaultOptions& faults, bool faultsA
     source->name = file.name;
     source->size = size;
     source->stats = &stats;
+    // A slow line is slow for every request, whatever faulty-requests says.
+    source->slowKbps = faults.slowKbps;
     if (faultsApply) {
         source->dropAfterBytes = faults.dropAfterBytes;
-        source->slowKbps = faults.slowKbps;
         source->dripMs = faults.dripMs;
         source->notRar = faults.notRar;
     }

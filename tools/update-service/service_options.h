@@ -12,13 +12,13 @@ struct FaultOptions {
     bool badHash = false;                     // list a digest that never matches
     bool htmlError = false;                   // answer file requests with a 500 HTML page
     bool notRar = false;                      // file bodies that do not start with "Rar!"
-    std::optional<uint32_t> slowKbps;         // throttle file bodies
+    std::optional<uint32_t> slowKbps;         // throttle file bodies, on every request
     bool noLength = false;                    // chunked file bodies without Content-Length
     std::optional<uint64_t> announcedLength;  // claim this body size; the file's bytes follow
     std::optional<uint32_t> dripMs;           // send one body byte per this many milliseconds
-    bool noRange = false;                     // answer Range requests with the whole body
-    // The body faults above hit only the first N GET requests of each file;
-    // absent, they hit every request.
+    bool noRange = false;  // answer Range requests with the whole body, on every request
+    // The body faults above, but for slowKbps and noRange, hit only the first
+    // N GET requests of each file; absent, they hit every request.
     std::optional<uint32_t> faultyRequests;
 
     bool AnyBodyFault() const {
