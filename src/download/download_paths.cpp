@@ -1,6 +1,9 @@
 #include "download/download_paths.h"
 
 #include <cstring>
+#include <set>
+
+#include "download/ascii_case.h"
 
 std::string DownloadFolderOf(const std::string& exeFolder) {
     return exeFolder + "更新精靈\\";
@@ -9,6 +12,10 @@ std::string DownloadFolderOf(const std::string& exeFolder) {
 std::string FileNameOfUri(const std::string& uri) {
     const size_t slash = uri.rfind('/');
     return slash == std::string::npos ? uri : uri.substr(slash + 1);
+}
+
+std::string PartialFileNameOf(const std::string& name) {
+    return name + ".partial";
 }
 
 bool IsUsableLocalFileName(const std::string& name) {
@@ -21,4 +28,19 @@ bool IsUsableLocalFileName(const std::string& name) {
         }
     }
     return true;
+}
+
+std::optional<std::string> RepeatedLocalName(const std::vector<std::string>& uris) {
+    std::set<std::string> taken;
+    for (const std::string& uri : uris) {
+        const std::string name = FileNameOfUri(uri);
+        const std::string folded = LowerAscii(name);
+        const std::string foldedPart = LowerAscii(PartialFileNameOf(name));
+        if (taken.count(folded) > 0 || taken.count(foldedPart) > 0) {
+            return name;
+        }
+        taken.insert(folded);
+        taken.insert(foldedPart);
+    }
+    return std::nullopt;
 }

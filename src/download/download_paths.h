@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // Where downloads land: ExeFolder + "更新精靈\\". Files stay there after the
 // wizard ends; the extraction reads them from there.
@@ -14,3 +16,13 @@ std::string FileNameOfUri(const std::string& uri);
 // character. The update list comes from the network; a name such as
 // "..\\..\\x" must not write outside the folder.
 bool IsUsableLocalFileName(const std::string& name);
+
+// The name a file's body is received under, beside the file itself, until it
+// is complete and checked.
+std::string PartialFileNameOf(const std::string& name);
+
+// The first file name of `uris` (as FileNameOfUri gives it) that would land
+// on a file named before it: the same name in ASCII letters of either case,
+// as the download folder does not tell them apart, or the name another
+// file's part is received under. Empty when every name stands alone.
+std::optional<std::string> RepeatedLocalName(const std::vector<std::string>& uris);

@@ -16,3 +16,6 @@ inline constexpr const char* kHeavyTrafficText =
 inline constexpr const char* kFolderFailedCauseFormat = "無法建立資料夾 %s：%s";
 inline constexpr const char* kWriteFailedCauseFormat = "無法寫入檔案 %s：%s";
 inline constexpr const char* kBadFileNameCauseFormat = "下載位址沒有可用的檔案名稱：%s";
+// An update list that names one local file twice cannot be downloaded.
+inline constexpr const char* kDuplicateFileNameFormat =
+    "更新清單中有兩個檔案使用相同的名稱「%s」，無法下載。\n\n請稍後再試，或與客服人員聯絡。";

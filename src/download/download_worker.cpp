@@ -10,6 +10,7 @@
 #include "download/transfer_arithmetic.h"
 #include "download/transfer_file.h"
 #include "platform/file_system.h"
+#include "platform/win_error.h"
 
 namespace {
 
@@ -26,11 +27,11 @@ void ReleaseWorkerSlot(WizardState& state, const platform::EventHandle& done) {
     }
 }
 
-// A file this run created and did not finish is removed; a file that was
-// already there is left alone.
-void DeletePartialFile(const TransferResult& result) {
-    if (result.fetched && !result.localPath.empty()) {
-        platform::DeleteFile(result.localPath);
+// A part that could not be written is removed; a file that was already
+// there is left alone.
+void DeletePart(const TransferResult& result) {
+    if (result.fetched && !result.partialPath.empty()) {
+        platform::DeleteFile(result.partialPath);
     }
 }
 
@@ -45,16 +46,26 @@ DownloadJob DownloadJobFrom(const WizardState& state) {
     return job;
 }
 
-DownloadStart StartDownload(WizardState& state, const DownloadPageLink& page) {
+DownloadStart StartDownload(WizardState& state, const DownloadPageLink& page,
+                            const TransferLimits& limits) {
     if (state.UpdateFileUris.empty()) {
         page.boxes->Show(kNothingToDownloadText, "", BoxIcon::Exclamation, BoxButtons::Ok);
+        return {};
+    }
+    // Two files of one name would land on each other, and the run would
+    // still end as if both were there.
+    if (const std::optional<std::string> repeated = RepeatedLocalName(state.UpdateFileUris)) {
+        page.boxes->Show(FormatText(kDuplicateFileNameFormat, repeated->c_str()), "", BoxIcon::Stop,
+                         BoxButtons::Ok);
         return {};
     }
     // The worker waits until its handle has been read here: a run that ends
     // at once would otherwise clear WorkerThread before anyone saw it.
     const platform::EventHandle handleRead =
         platform::CreateEvent(platform::Event::ResetMode::Manual);
-    StartWorker(state, [&state, job = DownloadJobFrom(state), page, handleRead] {
+    DownloadJob job = DownloadJobFrom(state);
+    job.limits = limits;
+    StartWorker(state, [&state, job = std::move(job), page, handleRead] {
         handleRead->Wait(platform::kInfinite);
         RunDownloadWorker(state, job, page);
     });
@@ -78,7 +89,7 @@ void RunDownloadWorker(WizardState& state, const DownloadJob& job, const Downloa
         running = false;
     };
     {
-        HttpSession session;
+        HttpSession session(job.limits);
         view.SetProgress(0);
         const int share = ProgressShare(job.uris.size());
         TransferContext context{session, job.modelCode, job.downloadFolder, share,
@@ -97,26 +108,39 @@ void RunDownloadWorker(WizardState& state, const DownloadJob& job, const Downloa
             const TransferResult result = TransferFile(context, job.uris[i], static_cast<int>(i));
             switch (result.outcome) {
                 case TransferOutcome::Completed: {
-                    if (job.modelCode == "TR27") {
-                        ++i;
-                        break;
+                    // A received body is checked where it lies, so that a body
+                    // that fails never replaces the file that was there.
+                    const std::string& received =
+                        result.fetched ? result.partialPath : result.localPath;
+                    if (job.modelCode != "TR27") {
+                        const std::optional<std::string> expected =
+                            i < job.hashes.size() ? std::optional(job.hashes[i]) : std::nullopt;
+                        const VerifyResult verified =
+                            VerifyDownloadedFile(received, expected, stopRequested);
+                        if (verified == VerifyResult::Stopped) {
+                            return;
+                        }
+                        if (verified == VerifyResult::Failed) {
+                            // The failed body is gone; the next attempt fetches it whole.
+                            countFailure();
+                            break;
+                        }
                     }
-                    const std::optional<std::string> expected =
-                        i < job.hashes.size() ? std::optional(job.hashes[i]) : std::nullopt;
-                    const VerifyResult verified =
-                        VerifyDownloadedFile(result.localPath, expected, stopRequested);
-                    if (verified == VerifyResult::Stopped) {
-                        return;
+                    if (result.fetched) {
+                        if (const uint32_t error = ReplaceFileWithPart(result);
+                            error != platform::kErrorSuccess) {
+                            const std::string cause =
+                                FormatText(kWriteFailedCauseFormat, result.localPath.c_str(),
+                                           platform::FormatMessageText(error).c_str());
+                            giveUp(FormatText(kDownloadFailedFormat, cause.c_str()), BoxIcon::Stop);
+                            continue;
+                        }
                     }
-                    if (verified == VerifyResult::Passed) {
-                        ++i;
-                    } else {
-                        countFailure();
-                    }
+                    ++i;
                     break;
                 }
                 case TransferOutcome::ConnectionLost:
-                    DeletePartialFile(result);
+                    // The part keeps what came; the next attempt continues it.
                     countFailure();
                     break;
                 case TransferOutcome::NotRar:
@@ -126,12 +150,12 @@ void RunDownloadWorker(WizardState& state, const DownloadJob& job, const Downloa
                 case TransferOutcome::FolderError:
                 case TransferOutcome::WriteError:
                     // None of these mends itself by trying again.
-                    DeletePartialFile(result);
+                    DeletePart(result);
                     giveUp(FormatText(kDownloadFailedFormat, result.errorText.c_str()),
                            BoxIcon::Stop);
                     continue;
                 case TransferOutcome::Cancelled:
-                    DeletePartialFile(result);
+                    // A later run continues the part.
                     return;
             }
             view.SetProgress(static_cast<int>(i) * share);

@@ -7,6 +7,7 @@
 #include "app/page_poster.h"
 #include "app/wizard_state.h"
 #include "download/download_view.h"
+#include "download/http_body_stream.h"
 
 // The download worker of page 7: fetches every update file through the
 // transfer engine, verifies each against its SHA-1 digest, retries within a
@@ -27,6 +28,7 @@ struct DownloadJob {
     TextList hashes;
     std::string modelCode;
     std::string downloadFolder;  // ExeFolder + "更新精靈\\"
+    TransferLimits limits;
 };
 
 DownloadJob DownloadJobFrom(const WizardState& state);
@@ -44,9 +46,12 @@ struct DownloadStart {
 };
 
 // The page's start: with an empty UpdateFileUris the user is told there is
-// nothing to download (the page then offers Back and Leave); otherwise the
-// worker starts with fresh CancelEvent and WorkerDoneEvent.
-DownloadStart StartDownload(WizardState& state, const DownloadPageLink& page);
+// nothing to download, and a list that names one local file twice is refused
+// with a message (the page then offers Back and Leave); otherwise the worker
+// starts with fresh CancelEvent and WorkerDoneEvent. `limits` is the slowest
+// transfer that counts as a working connection.
+DownloadStart StartDownload(WizardState& state, const DownloadPageLink& page,
+                            const TransferLimits& limits = {});
 
 // The worker's body, on the worker thread.
 void RunDownloadWorker(WizardState& state, const DownloadJob& job, const DownloadPageLink& page);

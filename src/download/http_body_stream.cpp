@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/strings.h"
+#include "download/ascii_case.h"
 #include "download/internet_error_text.h"
 
 namespace {
@@ -16,14 +17,14 @@ constexpr long kReceiveBufferBytes = 256 * 1024;
 // Arrived bytes kept before the transfer is paused: memory stays bounded
 // however fast the network delivers and however slowly the disk takes it.
 constexpr size_t kMaxPendingBytes = 1024 * 1024;
-// A connection that cannot be made, or a body that stalls, ends as an error
-// instead of holding the page forever.
+// A connection that cannot be made ends as an error instead of holding the
+// page forever; a body that comes too slowly does so by the session's limits.
 constexpr long kConnectTimeoutSeconds = 60;
-constexpr long kStallSeconds = 60;
 
 }  // namespace
 
-HttpSession::HttpSession() : easy_(curl_easy_init()), multi_(curl_multi_init()) {}
+HttpSession::HttpSession(TransferLimits limits)
+    : easy_(curl_easy_init()), multi_(curl_multi_init()), limits_(limits) {}
 
 HttpSession::~HttpSession() {
     if (easy_ != nullptr) {
@@ -46,6 +47,8 @@ HttpBodyStream::~HttpBodyStream() {
     if (session_.valid()) {
         curl_easy_setopt(session_.easy_, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(session_.easy_, CURLOPT_WRITEDATA, nullptr);
+        curl_easy_setopt(session_.easy_, CURLOPT_HEADERDATA, nullptr);
+        curl_easy_setopt(session_.easy_, CURLOPT_RANGE, nullptr);
     }
     if (headers_ != nullptr) {
         curl_slist_free_all(headers_);
@@ -64,7 +67,22 @@ size_t HttpBodyStream::OnBody(char* data, size_t size, size_t count, void* self)
     return length;
 }
 
-StreamResult HttpBodyStream::Open(const std::string& url, size_t count) {
+size_t HttpBodyStream::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* stream = static_cast<HttpBodyStream*>(self);
+    const size_t length = size * count;
+    const std::string_view line(data, length);
+    // Each response of a redirect chain starts with its status line; only the
+    // final one's range counts.
+    if (StartsWithIgnoringAsciiCase(line, "http/")) {
+        stream->contentRange_.reset();
+    } else if (StartsWithIgnoringAsciiCase(line, "content-range:")) {
+        stream->contentRange_ = ParseContentRange(line.substr(std::strlen("content-range:")));
+    }
+    return length;
+}
+
+StreamResult HttpBodyStream::Open(const std::string& url, size_t count,
+                                  std::optional<uint64_t> rangeStart) {
     if (!session_.valid()) {
         result_ = CURLE_FAILED_INIT;
         return StreamResult::Failed;
@@ -83,8 +101,17 @@ StreamResult HttpBodyStream::Open(const std::string& url, size_t count) {
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(session_.limits_.minBytesPerSecond));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(session_.limits_.windowSeconds));
+    // The session's handle keeps its options: a range is set, or cleared, on every GET.
+    if (rangeStart) {
+        rangeText_ = std::to_string(*rangeStart) + "-";
+    }
+    curl_easy_setopt(easy, CURLOPT_RANGE, rangeStart ? rangeText_.c_str() : nullptr);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpBodyStream::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpBodyStream::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);

@@ -9,14 +9,23 @@
 #include <string_view>
 #include <vector>
 
+#include "download/content_range.h"
+
 // The HTTP side of the transfer engine over libcurl: a GET whose body the
 // engine pulls piece by piece, so it can look at the first bytes and the body
 // size before it copies anything, and stop between pieces.
 
+// The slowest transfer that still counts as a working connection: less than
+// minBytesPerSecond over windowSeconds ends it as lost.
+struct TransferLimits {
+    uint32_t minBytesPerSecond = 1024;
+    uint32_t windowSeconds = 30;
+};
+
 // One session per download run; connections are kept between its files.
 class HttpSession {
   public:
-    HttpSession();
+    explicit HttpSession(TransferLimits limits = {});
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
@@ -27,6 +36,7 @@ class HttpSession {
     friend class HttpBodyStream;
     CURL* easy_;
     CURLM* multi_;
+    TransferLimits limits_;
 };
 
 enum class StreamResult {
@@ -48,7 +58,9 @@ class HttpBodyStream {
 
     // Sends the GET (caches bypassed, redirects followed over http and https
     // only) and waits until `count` body bytes have arrived or the body ended.
-    StreamResult Open(const std::string& url, size_t count);
+    // With `rangeStart` the body is asked for from that byte on.
+    StreamResult Open(const std::string& url, size_t count,
+                      std::optional<uint64_t> rangeStart = std::nullopt);
 
     // Body bytes that have arrived and have not been read yet.
     std::string_view Pending() const;
@@ -56,6 +68,8 @@ class HttpBodyStream {
     long StatusCode() const;
     // The body's size from Content-Length; empty for a chunked body.
     std::optional<uint64_t> BodySize() const;
+    // The final response's Content-Range; empty when it has none.
+    const std::optional<ContentRange>& Range() const { return contentRange_; }
 
     // Reads up to `size` bytes; `done` is 0 at the end of the body.
     StreamResult Read(void* buffer, size_t size, size_t& done);
@@ -65,6 +79,7 @@ class HttpBodyStream {
 
   private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     StreamResult Fill(size_t count);
     size_t PendingSize() const { return buffer_.size() - readAt_; }
 
@@ -77,4 +92,6 @@ class HttpBodyStream {
     CURLcode result_ = CURLE_OK;
     std::vector<char> buffer_;
     size_t readAt_ = 0;
+    std::string rangeText_;
+    std::optional<ContentRange> contentRange_;
 };

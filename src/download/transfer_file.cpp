@@ -22,7 +22,10 @@ constexpr size_t kBlockBytes = 512;
 // cost a system call per block.
 constexpr size_t kWriteBatchBytes = 256 * 1024;
 constexpr const char* kRarSignature = "Rar!";
+constexpr long kOkStatus = 200;
+constexpr long kPartialContentStatus = 206;
 constexpr long kFirstHttpErrorStatus = 400;
+constexpr long kRangeNotSatisfiableStatus = 416;
 // The status text follows the copy at least this often, and on every new
 // percentage and repaint.
 constexpr uint64_t kTextRefreshMs = 50;
@@ -49,6 +52,31 @@ std::optional<uint64_t> LocalFileSize(const std::string& path) {
         return std::nullopt;
     }
     return size;
+}
+
+// The size of a part an earlier transfer left that a range request can
+// continue: a file with bytes in it that, where the signature is tested,
+// starts like an update file. A part that does not is removed, since its
+// bytes are not the body's; an empty one is simply written anew.
+std::optional<uint64_t> ContinuablePartSize(const std::string& path, bool signatureTested) {
+    const std::optional<uint64_t> size = LocalFileSize(path);
+    if (!size || *size == 0) {
+        return std::nullopt;
+    }
+    if (!signatureTested) {
+        return size;
+    }
+    platform::File file;
+    char head[4] = {};
+    size_t done = 0;
+    if (file.Open(path, platform::File::Mode::Read) == platform::kErrorSuccess &&
+        file.Read(head, sizeof head, done) == platform::kErrorSuccess &&
+        StartsLikeRar(std::string_view(head, done))) {
+        return size;
+    }
+    file.Close();
+    platform::DeleteFile(path);
+    return std::nullopt;
 }
 
 uint64_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -102,25 +130,76 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
                                         kMaxErrorTextCharacters));
     }
     result.localPath = context.downloadFolder + name;
+    result.partialPath = context.downloadFolder + PartialFileNameOf(name);
+    const bool signatureTested = context.modelCode != "TR27";
+    const std::optional<uint64_t> part = ContinuablePartSize(result.partialPath, signatureTested);
 
-    HttpBodyStream body(context.session, context.stopRequested);
-    switch (body.Open(uri, std::strlen(kRarSignature))) {
-        case StreamResult::Ok:
-            break;
-        case StreamResult::Stopped:
+    // Asking for the rest of a part: how the server answered decides whether
+    // the part is continued, already whole, written anew or given up.
+    std::optional<HttpBodyStream> body;
+    uint64_t resumedFrom = 0;
+    std::optional<uint64_t> bodySize;
+    bool partIsWhole = false;
+    if (part) {
+        body.emplace(context.session, context.stopRequested);
+        const StreamResult opened = body->Open(uri, std::strlen(kRarSignature), *part);
+        if (opened == StreamResult::Stopped) {
             return Ended(result, TransferOutcome::Cancelled);
-        case StreamResult::Failed:
+        }
+        const long status = body->StatusCode();
+        if (opened == StreamResult::Failed) {
+            // The server took up the continuation and the connection broke.
+            if (status == kPartialContentStatus) {
+                return Ended(result, TransferOutcome::ConnectionLost);
+            }
             return Ended(result, TransferOutcome::SessionError,
-                         TruncateCharacters(body.ErrorText(), kMaxErrorTextCharacters));
+                         TruncateCharacters(body->ErrorText(), kMaxErrorTextCharacters));
+        }
+        const std::optional<ContentRange>& range = body->Range();
+        if (status == kPartialContentStatus && range && range->satisfied && range->first == *part &&
+            range->size && range->last + 1 == *range->size) {
+            resumedFrom = *part;
+            bodySize = range->size;
+        } else if (status == kRangeNotSatisfiableStatus && range && !range->satisfied &&
+                   range->size == part) {
+            // An earlier transfer received the whole body and ended before
+            // the file was put in place.
+            resumedFrom = *part;
+            bodySize = part;
+            partIsWhole = true;
+        } else if (status == kOkStatus) {
+            // The server sends the whole body; the part is written anew.
+        } else if (status >= kFirstHttpErrorStatus && status != kRangeNotSatisfiableStatus) {
+            // An error page: the part is kept for the next attempt.
+            return Ended(result, TransferOutcome::NotRar);
+        } else {
+            // An answer that does not continue the part: start over.
+            platform::DeleteFile(result.partialPath);
+            body.reset();
+        }
     }
-    if (context.modelCode != "TR27" && !StartsLikeRar(body.Pending())) {
-        return Ended(result, TransferOutcome::NotRar);
+    if (!body) {
+        body.emplace(context.session, context.stopRequested);
+        switch (body->Open(uri, std::strlen(kRarSignature))) {
+            case StreamResult::Ok:
+                break;
+            case StreamResult::Stopped:
+                return Ended(result, TransferOutcome::Cancelled);
+            case StreamResult::Failed:
+                return Ended(result, TransferOutcome::SessionError,
+                             TruncateCharacters(body->ErrorText(), kMaxErrorTextCharacters));
+        }
     }
-    // An error page is never the file, even where the signature is not tested.
-    if (body.StatusCode() >= kFirstHttpErrorStatus) {
-        return Ended(result, TransferOutcome::NotRar);
+    if (resumedFrom == 0) {
+        if (signatureTested && !StartsLikeRar(body->Pending())) {
+            return Ended(result, TransferOutcome::NotRar);
+        }
+        // An error page is never the file, even where the signature is not tested.
+        if (body->StatusCode() >= kFirstHttpErrorStatus) {
+            return Ended(result, TransferOutcome::NotRar);
+        }
+        bodySize = body->BodySize();
     }
-    const std::optional<uint64_t> bodySize = body.BodySize();
 
     const uint32_t folderError = platform::CreateFolder(context.downloadFolder);
     if (folderError != platform::kErrorSuccess && folderError != platform::kErrorAlreadyExists) {
@@ -129,23 +208,44 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
                                 platform::FormatMessageText(folderError).c_str()));
     }
     if (KeepsPresentCopy(LocalFileSize(result.localPath), bodySize)) {
+        // The copy that is there stands for the body; a part beside it is of
+        // no more use.
+        if (part) {
+            platform::DeleteFile(result.partialPath);
+        }
+        return Ended(result, TransferOutcome::Completed);
+    }
+    result.fetched = true;
+    result.resumedFrom = resumedFrom;
+    if (partIsWhole) {
         return Ended(result, TransferOutcome::Completed);
     }
 
     const auto writeFailed = [&](uint32_t error) {
         return Ended(result, TransferOutcome::WriteError,
-                     FormatText(kWriteFailedCauseFormat, result.localPath.c_str(),
+                     FormatText(kWriteFailedCauseFormat, result.partialPath.c_str(),
                                 platform::FormatMessageText(error).c_str()));
     };
     platform::File local;
-    if (const uint32_t error = local.Open(result.localPath, platform::File::Mode::CreateAlways);
-        error != platform::kErrorSuccess) {
+    if (resumedFrom > 0) {
+        if (const uint32_t error =
+                local.Open(result.partialPath, platform::File::Mode::OpenExisting);
+            error != platform::kErrorSuccess) {
+            return writeFailed(error);
+        }
+        if (const uint32_t error = local.Seek(resumedFrom); error != platform::kErrorSuccess) {
+            return writeFailed(error);
+        }
+    } else if (const uint32_t error =
+                   local.Open(result.partialPath, platform::File::Mode::CreateAlways);
+               error != platform::kErrorSuccess) {
         return writeFailed(error);
     }
-    result.fetched = true;
 
     const auto start = std::chrono::steady_clock::now();
     RepaintPacer repaint;
+    // Bytes of this transfer; the bar counts the resumed part too, the rate
+    // only what came now.
     uint64_t received = 0;
     int shownPercent = -1;
     std::string shownText;
@@ -162,24 +262,35 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
     };
     std::vector<char> batch;
     batch.reserve(kWriteBatchBytes);
+    // What arrived stays in the part for the next attempt, however the copy ends.
+    const auto endWith = [&](TransferOutcome outcome) {
+        if (const uint32_t error = local.Write(batch.data(), batch.size());
+            error != platform::kErrorSuccess) {
+            return writeFailed(error);
+        }
+        if (const uint32_t error = local.Close(); error != platform::kErrorSuccess) {
+            return writeFailed(error);
+        }
+        return Ended(result, outcome);
+    };
     char block[kBlockBytes];
     for (;;) {
         if (context.stopRequested && context.stopRequested()) {
-            return Ended(result, TransferOutcome::Cancelled);
+            return endWith(TransferOutcome::Cancelled);
         }
         size_t got = 0;
-        const StreamResult read = body.Read(block, sizeof block, got);
+        const StreamResult read = body->Read(block, sizeof block, got);
         if (read == StreamResult::Stopped) {
-            return Ended(result, TransferOutcome::Cancelled);
+            return endWith(TransferOutcome::Cancelled);
         }
         if (read == StreamResult::Failed) {
-            return Ended(result, TransferOutcome::ConnectionLost);
+            return endWith(TransferOutcome::ConnectionLost);
         }
         if (got == 0) {
             break;
         }
         received += got;
-        const int percent = TransferPercent(received, bodySize, index, context.share);
+        const int percent = TransferPercent(resumedFrom + received, bodySize, index, context.share);
         if (percent != shownPercent) {
             context.view.SetProgress(percent);
             shownPercent = percent;
@@ -207,12 +318,20 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
     if (received > 0) {
         showText(MillisecondsSince(start), shownPercent);
     }
-    if (const uint32_t error = local.Write(batch.data(), batch.size());
-        error != platform::kErrorSuccess) {
-        return writeFailed(error);
+    // A body shorter than announced is never taken for the whole file.
+    if (bodySize && resumedFrom + received != *bodySize) {
+        return endWith(TransferOutcome::ConnectionLost);
     }
-    if (const uint32_t error = local.Close(); error != platform::kErrorSuccess) {
-        return writeFailed(error);
+    return endWith(TransferOutcome::Completed);
+}
+
+uint32_t ReplaceFileWithPart(const TransferResult& result) {
+    const uint32_t deleted = platform::DeleteFile(result.localPath);
+    if (deleted != platform::kErrorSuccess && deleted != platform::kErrorFileNotFound &&
+        deleted != platform::kErrorPathNotFound) {
+        return deleted;
     }
-    return Ended(result, TransferOutcome::Completed);
+    // Should the move not happen, the whole part is still found by the next
+    // run and put in place after its check.
+    return platform::MoveFile(result.partialPath, result.localPath);
 }

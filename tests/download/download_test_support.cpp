@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "download/download_paths.h"
 #include "platform/paths.h"
 
 std::string RarBody(size_t size, uint32_t seed) {
@@ -51,6 +52,15 @@ std::vector<UpdateRecord> DownloadScene::ListedFiles(const UpdateServiceProcess&
         "&PID=" + kTestProductId);
     EXPECT_TRUE(answer.received) << answer.error;
     return UpdateRecordsOf(answer.body);
+}
+
+void FillUpdateLists(WizardState& state, const DownloadScene& scene,
+                     const UpdateServiceProcess& service) {
+    state.ExeFolder = scene.ExeFolder();
+    for (const UpdateRecord& record : scene.ListedFiles(service)) {
+        state.UpdateFileUris.push_back(record.uri);
+        state.UpdateFileHashes.push_back(record.hash);
+    }
 }
 
 void RecordingView::SetStatusText(const std::string& text) {
@@ -102,8 +112,12 @@ std::vector<uintptr_t> PageDouble::Commands() const {
     return commands;
 }
 
-bool RunWorkerToEnd(WizardState& state, const PageDouble& page) {
-    const DownloadStart start = StartDownload(state, page.Link());
+std::string PartialPath(const DownloadScene& scene, const std::string& name) {
+    return scene.LocalPath(PartialFileNameOf(name));
+}
+
+bool RunWorkerToEnd(WizardState& state, const PageDouble& page, const TransferLimits& limits) {
+    const DownloadStart start = StartDownload(state, page.Link(), limits);
     if (!start.started || !start.worker) {
         return false;
     }

@@ -53,6 +53,11 @@ class DownloadScene {
     std::vector<PackageFile> files_;
 };
 
+// Points `state` at the scene's program folder and fills its update lists
+// with the service's update list.
+void FillUpdateLists(WizardState& state, const DownloadScene& scene,
+                     const UpdateServiceProcess& service);
+
 // A view that keeps every change the worker makes, for tests.
 class RecordingView : public DownloadView {
   public:
@@ -90,4 +95,7 @@ inline constexpr uint32_t kWorkerEndTimeoutMs = 60000;
 
 // Starts the worker on `state` and waits for its end. False when it did not
 // start or did not end in time.
-bool RunWorkerToEnd(WizardState& state, const PageDouble& page);
+bool RunWorkerToEnd(WizardState& state, const PageDouble& page, const TransferLimits& limits = {});
+
+// Linux path of the part of a file received so far.
+std::string PartialPath(const DownloadScene& scene, const std::string& name);

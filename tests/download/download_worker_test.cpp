@@ -60,16 +60,6 @@ std::vector<PackageFile> PackageFiles(const std::vector<size_t>& sizes) {
     return files;
 }
 
-// A wizard state whose update lists are the service's update list.
-void FillUpdateLists(WizardState& state, const DownloadScene& scene,
-                     const UpdateServiceProcess& service) {
-    state.ExeFolder = scene.ExeFolder();
-    for (const UpdateRecord& record : scene.ListedFiles(service)) {
-        state.UpdateFileUris.push_back(record.uri);
-        state.UpdateFileHashes.push_back(record.hash);
-    }
-}
-
 std::string WindowsLocalPath(const DownloadScene& scene, const std::string& name) {
     return DownloadFolderOf(scene.ExeFolder()) + name;
 }
@@ -190,9 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  kNextCommandId,
                                  {2},
                                  "S"},
-                      WorkerCase{"ConnectionDroppedEveryTimeLeavesNoPartialFile",
+                      WorkerCase{"ConnectionDroppedEveryTimeEndsTheRunAtTheSixth",
                                  {30000},
-                                 {"drop-after=10000"},
+                                 {"drop-after=2000"},
                                  "TRV5",
                                  Digests::AsListed,
                                  kCancelCommandId,
@@ -483,26 +473,31 @@ TEST_P(WriteErrorTest, IsNotRetriedAndTellsTheCause) {
     const std::string local = scene.LocalPath(file.name);
     fs::create_directories(scene.downloadFolder());
     uint32_t error = platform::kErrorSuccess;
+    const std::string part = PartialPath(scene, file.name);
+    std::string windowsPath;
     if (GetParam().diskFull) {
-        // Every write to /dev/full fails with "no space left".
-        fs::create_symlink("/dev/full", local);
+        // Every write to /dev/full fails with "no space left"; the body is
+        // received under the part name.
+        fs::create_symlink("/dev/full", part);
         error = platform::kErrorDiskFull;
+        windowsPath = WindowsLocalPath(scene, PartialFileNameOf(file.name));
     } else {
+        // The body is received and checked, but cannot replace this file.
         scene.folder().WriteFile(fs::relative(local, scene.folder().path()), "old");
         fs::permissions(local, fs::perms::owner_read | fs::perms::group_read);
         error = platform::kErrorAccessDenied;
+        windowsPath = WindowsLocalPath(scene, file.name);
     }
-    const std::string windowsLocal = WindowsLocalPath(scene, file.name);
 
     ExpectStopBox(state, FormatText(kDownloadFailedFormat,
-                                    FormatText(kWriteFailedCauseFormat, windowsLocal.c_str(),
+                                    FormatText(kWriteFailedCauseFormat, windowsPath.c_str(),
                                                platform::FormatMessageText(error).c_str())
                                         .c_str()));
 
     EXPECT_EQ(service.Stats(file.name).gets, 1u);
     if (GetParam().diskFull) {
-        // The partial file (here the link) is gone.
-        EXPECT_FALSE(fs::exists(fs::symlink_status(local)));
+        // The part that could not be written (here the link) is gone.
+        EXPECT_FALSE(fs::exists(fs::symlink_status(part)));
     } else {
         // A file this run did not create is left alone.
         EXPECT_EQ(scene.folder().ReadFile(fs::relative(local, scene.folder().path())), "old");
@@ -516,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, WriteErrorTest,
                              return testInfo.param.name;
                          });
 
-TEST(DownloadWorker, ConfirmedCloseStopsTheWorkerAndRemovesThePartialFile) {
+TEST(DownloadWorker, ConfirmedCloseStopsTheWorkerAndKeepsThePartForALaterRun) {
     // At 64 KB per second this file would take about a minute.
     DownloadScene scene(PackageFiles({4 << 20}));
     const PackageFile& file = scene.files()[0];
@@ -550,6 +545,78 @@ TEST(DownloadWorker, ConfirmedCloseStopsTheWorkerAndRemovesThePartialFile) {
     EXPECT_EQ(page.boxes->texts(), std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER)});
     EXPECT_TRUE(page.Commands().empty());
     EXPECT_FALSE(fs::exists(scene.LocalPath(file.name)));
+    // What came is kept in the part, which a later run continues.
+    const std::string part = PartialPath(scene, file.name);
+    ASSERT_TRUE(fs::exists(part));
+    const std::string received = scene.folder().ReadFile(fs::relative(part, scene.folder().path()));
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_EQ(received, file.content.substr(0, received.size()));
 }
+
+struct DuplicateNameCase {
+    const char* name;
+    std::vector<std::string> paths;  // below the service's address
+    const char* repeatedName;        // the name the message gives
+};
+
+// gtest prints the case by its name.
+void PrintTo(const DuplicateNameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DuplicateNameTest : public ::testing::TestWithParam<DuplicateNameCase> {};
+
+TEST_P(DuplicateNameTest, ListIsRefusedBeforeAnyDownload) {
+    const DuplicateNameCase& c = GetParam();
+    DownloadScene scene(PackageFiles({30000, 20000}));
+    UpdateServiceProcess service(scene.catalogFolder());
+    ASSERT_TRUE(service.running()) << service.startError();
+    WizardState state;
+    state.ExeFolder = scene.ExeFolder();
+    state.ModelCode = "TRV5";
+    for (const std::string& path : c.paths) {
+        state.UpdateFileUris.push_back(service.baseUrl() + path);
+        state.UpdateFileHashes.push_back(std::string(40, '0'));
+    }
+    PageDouble page;
+    page.boxes->Answer(kAnswerOk);
+
+    const DownloadStart start = StartDownload(state, page.Link());
+    if (start.started) {
+        start.worker->Wait(kWorkerEndTimeoutMs);
+    }
+
+    EXPECT_FALSE(start.started);
+    ASSERT_EQ(page.boxes->boxes().size(), 1u);
+    EXPECT_EQ(page.boxes->boxes()[0].text, FormatText(kDuplicateFileNameFormat, c.repeatedName));
+    EXPECT_EQ(page.boxes->boxes()[0].icon, BoxIcon::Stop);
+    EXPECT_TRUE(page.poster->messages().empty());
+    for (const PackageFile& file : scene.files()) {
+        EXPECT_EQ(service.Stats(file.name).gets, 0u) << file.name;
+    }
+    EXPECT_FALSE(fs::exists(scene.downloadFolder()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, DuplicateNameTest,
+    ::testing::Values(
+        DuplicateNameCase{"SameAddressTwice",
+                          {"/files/map2401_15.part1.rar", "/files/map2401_15.part2.rar",
+                           "/files/map2401_15.part1.rar"},
+                          "map2401_15.part1.rar"},
+        DuplicateNameCase{"SameNameInTwoFolders",
+                          {"/files/map2401_15.part2.rar", "/old/map2401_15.part2.rar"},
+                          "map2401_15.part2.rar"},
+        // The download folder, like the Windows one, does not tell them apart.
+        DuplicateNameCase{"NamesDifferingInCase",
+                          {"/files/map2401_15.part1.rar", "/files/MAP2401_15.PART1.RAR"},
+                          "MAP2401_15.PART1.RAR"},
+        // One file's name is the name the other is received under.
+        DuplicateNameCase{"NameOfAnotherFilesPart",
+                          {"/files/map2401_15.part1.rar", "/files/map2401_15.part1.rar.partial"},
+                          "map2401_15.part1.rar.partial"}),
+    [](const ::testing::TestParamInfo<DuplicateNameCase>& testInfo) {
+        return testInfo.param.name;
+    });
 
 }  // namespace

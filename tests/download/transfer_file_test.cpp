@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "app/strings.h"
@@ -95,8 +96,11 @@ TEST_P(TransferOutcomeTest, TellsHowTheTransferEnded) {
     if (c.outcome == TransferOutcome::NotRar) {
         EXPECT_FALSE(fs::exists(local));
     }
+    // A received body waits under the part name; the file is left as it was.
+    const std::string part = PartialPath(scene, "b.part1.rar");
     if (c.outcome == TransferOutcome::Completed) {
-        EXPECT_EQ(fs::file_size(local), 30000u);
+        EXPECT_EQ(fs::file_size(c.fetched ? part : local), 30000u);
+        EXPECT_EQ(fs::exists(local), c.presentCopy);
     }
 }
 
@@ -129,5 +133,37 @@ INSTANTIATE_TEST_SUITE_P(
                     TransferOutcome::Completed,
                     true}),
     [](const ::testing::TestParamInfo<OutcomeCase>& testInfo) { return testInfo.param.name; });
+
+TEST(TransferFile, BodyBelowTheMinimumRateIsALostConnection) {
+    // One byte every 100 ms: ten bytes per second against a minimum of one
+    // kilobyte per second over one second.
+    const std::string name = "c.part1.rar";
+    const std::string content = RarBody(30000, 5);
+    DownloadScene scene({{name, content}});
+    UpdateServiceProcess service(scene.catalogFolder(), {"drip=100"});
+    ASSERT_TRUE(service.running()) << service.startError();
+    HttpSession session(TransferLimits{1024, 1});
+    RecordingView view;
+    RecordingPoster poster;
+    // The whole body would take fifty minutes; a transfer that is not cut is
+    // stopped here and fails the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    TransferContext context{
+        session, "TRV5", DownloadFolderOf(scene.ExeFolder()), 100, view, poster, [deadline] {
+            return std::chrono::steady_clock::now() > deadline;
+        }};
+
+    const TransferResult result = TransferFile(context, service.FileUrl(name), 0);
+
+    EXPECT_EQ(result.outcome, TransferOutcome::ConnectionLost)
+        << TransferOutcomeName(result.outcome);
+    // What arrived is kept for the next attempt, and the file is not made.
+    EXPECT_FALSE(fs::exists(scene.LocalPath(name)));
+    const std::string part = PartialPath(scene, name);
+    ASSERT_TRUE(fs::exists(part));
+    const std::string received = scene.folder().ReadFile(fs::relative(part, scene.folder().path()));
+    EXPECT_GE(received.size(), 4u);
+    EXPECT_EQ(received, content.substr(0, received.size()));
+}
 
 }  // namespace

@@ -218,15 +218,74 @@ TEST_F(UpdateServiceTest, HeadGivesTheLengthWithoutABody) {
     EXPECT_EQ(stats.gets, 0u);
 }
 
-TEST_F(UpdateServiceTest, RangeGivesThePartAsked) {
-    UpdateServiceProcess service(catalogFolder());
+struct RangeCase {
+    const char* name;
+    std::vector<std::string> faults;
+    const char* range;  // the Range header's value
+    long status;
+    size_t first;  // the part of the 20000-byte file expected in the body
+    size_t count;
+    const char* contentRange;  // expected Content-Range header, empty for none
+};
+
+// gtest prints the case by its name.
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class RangeTest : public UpdateServiceTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTest, AnswersTheRangeOrTheWholeBody) {
+    const RangeCase& c = GetParam();
+    UpdateServiceProcess service(catalogFolder(), c.faults);
     ASSERT_TRUE(service.running()) << service.startError();
+    const std::string name = "TRV5_2401_15.part1.rar";
     const HttpAnswer answer =
-        HttpRequest(service.FileUrl("TRV5_2401_15.part1.rar"), "GET", {"Range: bytes=4-9"});
+        HttpRequest(service.FileUrl(name), "GET", {std::string("Range: ") + c.range});
     ASSERT_TRUE(answer.received) << answer.error;
-    EXPECT_EQ(answer.status, 206);
-    EXPECT_EQ(answer.body, first_.substr(4, 6));
-    EXPECT_EQ(answer.Header("content-range"), "bytes 4-9/" + std::to_string(first_.size()));
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.body, first_.substr(c.first, c.count));
+    EXPECT_EQ(answer.Header("content-range"), c.contentRange);
+    const UpdateServiceProcess::FileStats stats = service.Stats(name);
+    EXPECT_EQ(stats.gets, 1u);
+    EXPECT_EQ(stats.rangeGets, 1u);
+    EXPECT_EQ(stats.lastRange, c.range);
+    EXPECT_EQ(stats.bytesSent, c.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RangeTest,
+    ::testing::Values(
+        RangeCase{"Bounded", {}, "bytes=4-9", 206, 4, 6, "bytes 4-9/20000"},
+        RangeCase{"ToTheEnd", {}, "bytes=19990-", 206, 19990, 10, "bytes 19990-19999/20000"},
+        RangeCase{"LastBytes", {}, "bytes=-10", 206, 19990, 10, "bytes 19990-19999/20000"},
+        RangeCase{
+            "EndPastTheFile", {}, "bytes=19000-90000", 206, 19000, 1000, "bytes 19000-19999/20000"},
+        RangeCase{"StartAtTheEnd", {}, "bytes=20000-", 416, 0, 0, "bytes */20000"},
+        RangeCase{"StartPastTheEnd", {}, "bytes=25000-", 416, 0, 0, "bytes */20000"},
+        RangeCase{"SeveralRangesGiveTheWholeBody", {}, "bytes=0-1,5-6", 200, 0, 20000, ""},
+        RangeCase{"NoRangeFaultGivesTheWholeBody", {"no-range"}, "bytes=4-9", 200, 0, 20000, ""},
+        RangeCase{"ChunkedBodyIsAlwaysWhole", {"no-length"}, "bytes=4-9", 200, 0, 20000, ""},
+        RangeCase{"AnnouncedLengthBoundsTheRange",
+                  {"announce-length=30000"},
+                  "bytes=30000-",
+                  416,
+                  0,
+                  0,
+                  "bytes */30000"}),
+    [](const ::testing::TestParamInfo<RangeCase>& testInfo) { return testInfo.param.name; });
+
+TEST_F(UpdateServiceTest, ServerWithoutRangesIgnoresThemOnEveryRequest) {
+    // faulty-requests limits the body faults, not the server's lack of ranges.
+    UpdateServiceProcess service(catalogFolder(), {"no-range", "faulty-requests=1"});
+    ASSERT_TRUE(service.running()) << service.startError();
+    for (int request = 0; request < 2; ++request) {
+        const HttpAnswer answer =
+            HttpRequest(service.FileUrl("TRV5_2401_15.part1.rar"), "GET", {"Range: bytes=4-9"});
+        ASSERT_TRUE(answer.received) << answer.error;
+        EXPECT_EQ(answer.status, 200) << request;
+        EXPECT_EQ(answer.body, first_) << request;
+    }
 }
 
 TEST_F(UpdateServiceTest, OnlyCatalogFilesAreServed) {
@@ -239,14 +298,16 @@ TEST_F(UpdateServiceTest, OnlyCatalogFilesAreServed) {
     }
 }
 
-enum class BodyExpected { Whole, ForeignSignature, FirstThousandBytes };
+enum class BodyExpected { Whole, ForeignSignature, Prefix };
 
 struct BodyFaultCase {
     const char* name;
     std::vector<std::string> faults;
     bool complete;  // the transfer ends without an error
     BodyExpected body;
-    bool chunked;  // no Content-Length, chunked transfer instead
+    bool chunked;                   // no Content-Length, chunked transfer instead
+    size_t prefixBytes = 0;         // the body's length for BodyExpected::Prefix
+    const char* lengthHeader = "";  // Content-Length, when not the file's size
 };
 
 // gtest prints the case by its name.
@@ -273,15 +334,16 @@ TEST_P(BodyFaultTest, ServesTheBodyTheFaultAsksFor) {
             EXPECT_NE(answer.body.substr(0, 4), "Rar!");
             EXPECT_EQ(answer.body.substr(4), first_.substr(4));
             break;
-        case BodyExpected::FirstThousandBytes:
-            EXPECT_EQ(answer.body, first_.substr(0, 1000));
+        case BodyExpected::Prefix:
+            EXPECT_EQ(answer.body, first_.substr(0, c.prefixBytes));
             break;
     }
     if (c.chunked) {
         EXPECT_EQ(answer.headers.count("content-length"), 0u);
         EXPECT_EQ(answer.Header("transfer-encoding"), "chunked");
     } else {
-        EXPECT_EQ(answer.Header("content-length"), std::to_string(first_.size()));
+        EXPECT_EQ(answer.Header("content-length"),
+                  *c.lengthHeader ? c.lengthHeader : std::to_string(first_.size()));
     }
 }
 
@@ -292,8 +354,16 @@ INSTANTIATE_TEST_SUITE_P(
         BodyFaultCase{"Slow", {"slow=400"}, true, BodyExpected::Whole, false},
         BodyFaultCase{"NoLength", {"no-length"}, true, BodyExpected::Whole, true},
         BodyFaultCase{"NotRar", {"not-rar"}, true, BodyExpected::ForeignSignature, false},
+        BodyFaultCase{"DropAfter", {"drop-after=1000"}, false, BodyExpected::Prefix, false, 1000},
         BodyFaultCase{
-            "DropAfter", {"drop-after=1000"}, false, BodyExpected::FirstThousandBytes, false}),
+            "DripCutShort", {"drip=5", "drop-after=40"}, false, BodyExpected::Prefix, false, 40},
+        BodyFaultCase{"AnnouncedLengthLongerThanTheFile",
+                      {"announce-length=3221225472"},
+                      false,
+                      BodyExpected::Whole,
+                      false,
+                      0,
+                      "3221225472"}),
     [](const ::testing::TestParamInfo<BodyFaultCase>& testInfo) { return testInfo.param.name; });
 
 TEST_F(UpdateServiceTest, HtmlErrorAnswersEveryFileWithA500Page) {

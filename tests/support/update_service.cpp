@@ -129,11 +129,14 @@ UpdateServiceProcess::FileStats UpdateServiceProcess::Stats(const std::string& n
     }
     const nlohmann::json& file = document["files"][name];
     stats.gets = file.value("get", uint64_t{0});
+    stats.rangeGets = file.value("range_get", uint64_t{0});
     stats.heads = file.value("head", uint64_t{0});
     stats.completed = file.value("completed", uint64_t{0});
+    stats.bytesSent = file.value("bytes_sent", uint64_t{0});
     stats.lastCacheControl = file.value("last_cache_control", std::string());
     stats.lastPragma = file.value("last_pragma", std::string());
     stats.lastUserAgent = file.value("last_user_agent", std::string());
+    stats.lastRange = file.value("last_range", std::string());
     return stats;
 }
 

@@ -27,11 +27,14 @@ class UpdateServiceProcess {
     // The service's access counts for one file (zero when never asked for).
     struct FileStats {
         uint64_t gets = 0;
+        uint64_t rangeGets = 0;  // GETs that carried a Range header
         uint64_t heads = 0;
         uint64_t completed = 0;  // GET bodies sent to their last byte
+        uint64_t bytesSent = 0;  // body bytes of every GET together
         std::string lastCacheControl;
         std::string lastPragma;
         std::string lastUserAgent;
+        std::string lastRange;  // Range header of the last GET
     };
     FileStats Stats(const std::string& name) const;
 

@@ -3,9 +3,14 @@
 #include <nlohmann/json.hpp>
 
 uint64_t RequestStats::CountGet(const std::string& name, const std::string& cacheControl,
-                                const std::string& pragma, const std::string& userAgent) {
+                                const std::string& pragma, const std::string& userAgent,
+                                const std::string& range) {
     std::lock_guard guard(lock_);
     FileCounts& counts = files_[name];
+    if (!range.empty()) {
+        ++counts.rangeGets;
+    }
+    counts.lastRange = range;
     counts.lastCacheControl = cacheControl;
     counts.lastPragma = pragma;
     counts.lastUserAgent = userAgent;
@@ -46,12 +51,14 @@ std::string RequestStats::ToJson() const {
     for (const auto& [name, counts] : files_) {
         document["files"][name] = {
             {"get", counts.gets},
+            {"range_get", counts.rangeGets},
             {"head", counts.heads},
             {"completed", counts.completedBodies},
             {"bytes_sent", counts.bytesSent},
             {"last_cache_control", counts.lastCacheControl},
             {"last_pragma", counts.lastPragma},
             {"last_user_agent", counts.lastUserAgent},
+            {"last_range", counts.lastRange},
         };
     }
     // Request headers are not trusted to be UTF-8.

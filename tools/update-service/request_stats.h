@@ -11,17 +11,21 @@ class RequestStats {
   public:
     struct FileCounts {
         uint64_t gets = 0;
+        uint64_t rangeGets = 0;  // GETs that carried a Range header
         uint64_t heads = 0;
+        // Counted as each piece is handed to the connection.
         uint64_t completedBodies = 0;  // GET bodies sent to their last byte
         uint64_t bytesSent = 0;
         std::string lastCacheControl;  // request headers of the last GET
         std::string lastPragma;
         std::string lastUserAgent;
+        std::string lastRange;  // the Range header of the last GET, empty without one
     };
 
     // Counts a GET of `name` and answers its number among that file's GETs (from 1).
     uint64_t CountGet(const std::string& name, const std::string& cacheControl,
-                      const std::string& pragma, const std::string& userAgent);
+                      const std::string& pragma, const std::string& userAgent,
+                      const std::string& range);
     void CountHead(const std::string& name);
     void CountBytes(const std::string& name, uint64_t bytes);
     void CountCompletedBody(const std::string& name);

@@ -41,6 +41,9 @@ void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
             response.set_content(kNotFoundPage, "text/html; charset=utf-8");
             return;
         }
+        // The library's own range handling answers a range past the end with a
+        // broken partial response; the service answers ranges itself.
+        const_cast<httplib::Request&>(request).ranges.clear();
         const FaultOptions& faults = context.faults;
         bool faultsApply = true;
         if (request.method == "HEAD") {
@@ -49,7 +52,7 @@ void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
         } else {
             const uint64_t ordinal = context.stats.CountGet(
                 name, request.get_header_value("Cache-Control"), request.get_header_value("Pragma"),
-                request.get_header_value("User-Agent"));
+                request.get_header_value("User-Agent"), request.get_header_value("Range"));
             faultsApply = !faults.faultyRequests || ordinal <= *faults.faultyRequests;
         }
         ServeFile(*file, faults, faultsApply, context.stats, request, response);

@@ -24,6 +24,22 @@ bool ParseFault(const std::string& mode, FaultOptions& faults, std::string& erro
         faults.notRar = true;
     } else if (name == "no-length" && !hasValue) {
         faults.noLength = true;
+    } else if (name == "no-range" && !hasValue) {
+        faults.noRange = true;
+    } else if (name == "announce-length" && hasValue) {
+        uint64_t bytes = 0;
+        if (!ParseNumber(value, bytes)) {
+            error = "announce-length needs a byte count: " + mode;
+            return false;
+        }
+        faults.announcedLength = bytes;
+    } else if (name == "drip" && hasValue) {
+        uint32_t ms = 0;
+        if (!ParseNumber(value, ms) || ms == 0) {
+            error = "drip needs a positive number of milliseconds: " + mode;
+            return false;
+        }
+        faults.dripMs = ms;
     } else if (name == "drop-after" && hasValue) {
         uint64_t bytes = 0;
         if (!ParseNumber(value, bytes)) {

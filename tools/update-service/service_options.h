@@ -8,18 +8,22 @@
 // Misbehaviour the service can be asked for, so that tests can drive the
 // wizard's failure paths against a real server.
 struct FaultOptions {
-    std::optional<uint64_t> dropAfterBytes;  // close the connection after N body bytes
-    bool badHash = false;                    // list a digest that never matches
-    bool htmlError = false;                  // answer file requests with a 500 HTML page
-    bool notRar = false;                     // file bodies that do not start with "Rar!"
-    std::optional<uint32_t> slowKbps;        // throttle file bodies
-    bool noLength = false;                   // chunked file bodies without Content-Length
-    // The body faults above hit only the first N GET requests of each file;
-    // absent, they hit every request.
+    std::optional<uint64_t> dropAfterBytes;   // close the connection after N body bytes
+    bool badHash = false;                     // list a digest that never matches
+    bool htmlError = false;                   // answer file requests with a 500 HTML page
+    bool notRar = false;                      // file bodies that do not start with "Rar!"
+    std::optional<uint32_t> slowKbps;         // throttle file bodies, on every request
+    bool noLength = false;                    // chunked file bodies without Content-Length
+    std::optional<uint64_t> announcedLength;  // claim this body size; the file's bytes follow
+    std::optional<uint32_t> dripMs;           // send one body byte per this many milliseconds
+    bool noRange = false;  // answer Range requests with the whole body, on every request
+    // The body faults above, but for slowKbps and noRange, hit only the first
+    // N GET requests of each file; absent, they hit every request.
     std::optional<uint32_t> faultyRequests;
 
     bool AnyBodyFault() const {
-        return dropAfterBytes || htmlError || notRar || slowKbps || noLength;
+        return dropAfterBytes || htmlError || notRar || slowKbps || noLength || announcedLength ||
+               dripMs || noRange;
     }
 };
 
@@ -32,6 +36,7 @@ struct ServiceOptions {
 inline constexpr const char* kServiceUsage =
     "usage: quorva-update-service --catalog DIR [--port N] [--fault MODE]...\n"
     "fault modes: drop-after=N  bad-hash  html-error  not-rar  slow=KBPS  no-length\n"
+    "             announce-length=N  drip=MS  no-range\n"
     "             faulty-requests=N (body faults only for the first N GETs of each file)\n";
 
 // Reads the command line (without the program name). False with `error` set
