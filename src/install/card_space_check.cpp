@@ -9,6 +9,7 @@
 #include "install/text_fill.h"
 #include "install/walk_rules.h"
 #include "platform/file_system.h"
+#include "platform/paths.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -18,40 +19,77 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) {
                                                         : a + b;
 }
 
-bool IsImageFile(const std::string& path) {
-    const uint32_t attributes = platform::GetFileAttributes(path);
-    return attributes != platform::kInvalidFileAttributes &&
-           (attributes & platform::kAttributeDirectory) == 0;
+uint64_t RoomBeforeTheCopy(const CardSpace& space) {
+    return SaturatingAdd(SaturatingAdd(space.freeBytes, space.removableBytes), space.replacedBytes);
 }
 
-// Walks the card as the delete line would, and on into the folders it
-// spares, to find the files the image replaces. `deleting` is false below a
-// folder the delete walk does not enter.
-void MeasureFolder(const CXCopyUtility& engine, const std::string& cardFolder,
-                   const std::string& imageFolder, const std::string& naviFolder, bool deleting,
-                   CardSpace& space) {
-    std::vector<platform::FindData> entries;
-    platform::FindFiles(JoinWalkPath(cardFolder, "*.*"), entries);
-    for (const platform::FindData& entry : entries) {
-        const std::string path = JoinWalkPath(cardFolder, entry.name);
-        const std::string imagePath = JoinWalkPath(imageFolder, entry.name);
-        if (entry.IsDirectory()) {
-            if (entry.name == "." || entry.name == ".." ||
-                (entry.attributes & platform::kAttributeReparsePoint) != 0) {
+// The size of the image file at `path`; false when there is none.
+bool ImageFileSize(const std::string& path, uint64_t& size) {
+    const uint32_t attributes = platform::GetFileAttributes(path);
+    if (attributes == platform::kInvalidFileAttributes ||
+        (attributes & platform::kAttributeDirectory) != 0) {
+        return false;
+    }
+    return platform::GetFileSize(path, size) == platform::kErrorSuccess;
+}
+
+struct SurveyWalk {
+    const CXCopyUtility& engine;
+    const std::string& naviFolder;
+    const std::set<std::string>& putBackFiles;
+    CardSurvey& survey;
+
+    // Walks the card as the delete line would, and on into the folders it
+    // spares, to find the files the image replaces. `deleting` is false
+    // below a folder the delete walk does not enter.
+    void Folder(const std::string& cardFolder, const std::string& nativeFolder,
+                const std::string& relativeFolder, const std::string& imageFolder, bool deleting) {
+        std::vector<platform::FindData> entries;
+        ListWalkEntries(cardFolder, entries);
+        CardSpace& space = survey.space;
+        for (const platform::FindData& entry : entries) {
+            if (entry.name == "." || entry.name == "..") {
                 continue;
             }
-            const bool entered = deleting && WalkEntersFolder(engine, entry.name, true);
-            MeasureFolder(engine, path, imagePath, naviFolder, entered, space);
-            continue;
-        }
-        if (deleting && WalkChoosesFile(engine, entry.name, false) &&
-            DeleteWalkDeletesFile(path, naviFolder)) {
-            space.removableBytes = SaturatingAdd(space.removableBytes, entry.size);
-        } else if (IsImageFile(imagePath)) {
-            space.replacedBytes = SaturatingAdd(space.replacedBytes, entry.size);
+            const std::string path = JoinWalkPath(cardFolder, entry.name);
+            const std::string nativePath = nativeFolder + "/" + entry.name;
+            const std::string relative =
+                relativeFolder.empty() ? entry.name : relativeFolder + "\\" + entry.name;
+            const std::string imagePath = JoinWalkPath(imageFolder, entry.name);
+            if (entry.IsDirectory()) {
+                if (IsLinkEntry(entry)) {
+                    continue;
+                }
+                const bool entered = deleting && WalkEntersFolder(engine, entry.name, true);
+                Folder(path, nativePath, relative, imagePath, entered);
+                continue;
+            }
+            // A link takes no room of its own.
+            const uint64_t size = IsLinkEntry(entry) ? 0 : entry.size;
+            const bool removed = deleting && WalkChoosesFile(engine, entry.name, false) &&
+                                 DeleteWalkDeletesFile(path, naviFolder);
+            const bool putBack = putBackFiles.count(nativePath) != 0;
+            uint64_t imageSize = 0;
+            const bool inImage = (!removed || putBack) && ImageFileSize(imagePath, imageSize);
+            if (removed) {
+                space.removableBytes = SaturatingAdd(space.removableBytes, size);
+                if (!IsLinkEntry(entry)) {
+                    survey.removed.push_back({path, relative, nativePath, size});
+                }
+            } else if (inImage) {
+                space.replacedBytes = SaturatingAdd(space.replacedBytes, size);
+            }
+            // A user's file goes back over whatever the copy left at its
+            // place: it needs what it is larger than the image's file there.
+            if (putBack && (removed || inImage)) {
+                const uint64_t replaced = inImage ? imageSize : 0;
+                if (size > replaced) {
+                    space.putBackBytes = SaturatingAdd(space.putBackBytes, size - replaced);
+                }
+            }
         }
     }
-}
+};
 
 std::string WithThousands(uint64_t value) {
     const std::string digits = std::to_string(value);
@@ -68,17 +106,19 @@ std::string WithThousands(uint64_t value) {
 }  // namespace
 
 uint64_t AvailableBytes(const CardSpace& space) {
-    return SaturatingAdd(SaturatingAdd(space.freeBytes, space.removableBytes), space.replacedBytes);
+    const uint64_t room = RoomBeforeTheCopy(space);
+    return room > space.putBackBytes ? room - space.putBackBytes : 0;
 }
 
 bool CardHoldsImage(const CardSpace& space) {
-    return AvailableBytes(space) >= space.imageBytes;
+    return RoomBeforeTheCopy(space) >= SaturatingAdd(space.imageBytes, space.putBackBytes);
 }
 
-CardSpace MeasureCardSpace(const CXCopyUtility& engine, const std::string& deleteFolder,
-                           const std::string& source, const std::string& naviFolder,
-                           uint64_t imageBytes) {
-    CardSpace space;
+CardSurvey SurveyCard(const CXCopyUtility& engine, const std::string& deleteFolder,
+                      const std::string& source, const std::string& naviFolder, uint64_t imageBytes,
+                      const std::set<std::string>& putBackFiles) {
+    CardSurvey survey;
+    CardSpace& space = survey.space;
     space.imageBytes = imageBytes;
     platform::DiskSpace disk;
     if (platform::GetDiskFreeSpace(deleteFolder, disk) == platform::kErrorSuccess) {
@@ -88,8 +128,16 @@ CardSpace MeasureCardSpace(const CXCopyUtility& engine, const std::string& delet
         // copy itself reports a full card.
         space.freeBytes = std::numeric_limits<uint64_t>::max();
     }
-    MeasureFolder(engine, deleteFolder, source, naviFolder, true, space);
-    return space;
+    SurveyWalk walk{engine, naviFolder, putBackFiles, survey};
+    walk.Folder(deleteFolder, platform::ToNativePath(deleteFolder).path, std::string(), source,
+                true);
+    return survey;
+}
+
+CardSpace MeasureCardSpace(const CXCopyUtility& engine, const std::string& deleteFolder,
+                           const std::string& source, const std::string& naviFolder,
+                           uint64_t imageBytes) {
+    return SurveyCard(engine, deleteFolder, source, naviFolder, imageBytes, {}).space;
 }
 
 std::string ByteSizeText(uint64_t bytes) {

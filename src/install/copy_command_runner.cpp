@@ -18,10 +18,6 @@ namespace {
 constexpr uint32_t kStopCheckMs = 1;
 constexpr uint32_t kErrorNetworkPathNotFound = 53;
 
-bool IsLinkedFolder(const platform::FindData& entry) {
-    return (entry.attributes & platform::kAttributeReparsePoint) != 0;
-}
-
 }  // namespace
 
 CopyCommandRunner::CopyCommandRunner(CXCopyUtility& engine, MessageBoxService& boxes)
@@ -31,10 +27,11 @@ CopyCommandRunner::CopyCommandRunner(CXCopyUtility& engine, MessageBoxService& b
     stopEvent_ = state.CopyStopEvent;
     // The navigation folder does not change while a command runs.
     naviFolder_ = state.NaviFolder;
+    volume_ = engine.TargetVolume;
 }
 
 bool CopyCommandRunner::MayGoOn() {
-    if (stopped_) {
+    if (stopped_ || halted_) {
         return false;
     }
     // A missing event cannot be waited for: the command may not run.
@@ -42,6 +39,23 @@ bool CopyCommandRunner::MayGoOn() {
         stopped_ = true;
     }
     return !stopped_;
+}
+
+uint32_t CopyCommandRunner::VolumeError() const {
+    return volume_.Check();
+}
+
+void CopyCommandRunner::VolumeLost() {
+    volumeLost_ = true;
+    engine_.Result = CXCopyUtility::kResultErrorReported;
+    Halt();
+}
+
+void CopyCommandRunner::Halt() {
+    halted_ = true;
+    if (pipeline_) {
+        pipeline_->Halt();
+    }
 }
 
 void CopyCommandRunner::PrepareLists() {
@@ -94,13 +108,22 @@ void CopyCommandRunner::Run() {
             break;
         case ScriptCommandKind::DeleteFile:
             engine_.DeleteMode = true;
-            // Failures of a deletion are never reported.
-            ClearReadOnly(engine_.DeleteFileTarget);
-            platform::DeleteFile(engine_.DeleteFileTarget);
+            if (VolumeError() != platform::kErrorSuccess) {
+                VolumeLost();
+            } else {
+                // Failures of a deletion are never reported.
+                ClearReadOnly(engine_.DeleteFileTarget);
+                platform::DeleteFile(engine_.DeleteFileTarget);
+            }
             FinishCommand();
             return;
     }
-    WalkFolder(engine_.SourcePath, engine_.TargetPath);
+    // A card that went before the command began is not written to at all.
+    if (VolumeError() != platform::kErrorSuccess) {
+        VolumeLost();
+    } else {
+        WalkFolder(engine_.SourcePath, engine_.TargetPath);
+    }
     FinishCommand();
 }
 
@@ -110,11 +133,16 @@ void CopyCommandRunner::WalkFolder(const std::string& source, const std::string&
     }
     std::vector<platform::FindData> entries;
     // A folder that cannot be listed simply has nothing to walk.
-    platform::FindFiles(JoinWalkPath(source, "*.*"), entries);
+    ListWalkEntries(source, entries);
     // Both folders are mapped once for all their files, not once per file.
     std::optional<FolderPair> folders;
     for (const platform::FindData& entry : entries) {
-        if (stopped_) {
+        // A copy thread that met an error every following file meets has
+        // halted the copies: its file is reported now, and the walk ends.
+        if (pipeline_ && !halted_ && pipeline_->Halted()) {
+            TakeFinishedFiles(true);
+        }
+        if (stopped_ || halted_) {
             break;
         }
         const std::string path = JoinWalkPath(source, entry.name);
@@ -141,8 +169,12 @@ void CopyCommandRunner::VisitFolder(const platform::FindData& entry, const std::
         return;
     }
     // A linked folder lies outside the tree (and may lead back into it): a
-    // delete walk would remove files elsewhere, a copy could loop for ever.
-    if (IsLinkedFolder(entry)) {
+    // delete walk would remove files elsewhere, a copy could loop for ever
+    // or put files from anywhere onto the card. A copy reports it.
+    if (IsLinkEntry(entry)) {
+        if (!engine_.DeleteMode && MayGoOn()) {
+            RefuseLink(path, JoinWalkPath(target, entry.name));
+        }
         return;
     }
     // A copy into a folder of its own source must not copy its output again.
@@ -151,7 +183,7 @@ void CopyCommandRunner::VisitFolder(const platform::FindData& entry, const std::
     }
     const std::string subTarget = target.empty() ? std::string() : JoinWalkPath(target, entry.name);
     WalkFolder(path, subTarget);
-    if (engine_.DeleteMode && !stopped_ && DeleteWalkRemovesFolder(path, naviFolder_)) {
+    if (engine_.DeleteMode && !stopped_ && !halted_ && DeleteWalkRemovesFolder(path, naviFolder_)) {
         // Only an emptied folder goes; one that still holds files stays.
         ClearReadOnly(path);
         platform::RemoveFolder(path);
@@ -168,6 +200,10 @@ bool CopyCommandRunner::IsCopyTarget(const std::string& folder) {
 
 void CopyCommandRunner::DeleteChosenFile(const std::string& path) {
     if (!DeleteWalkDeletesFile(path, naviFolder_) || !MayGoOn()) {
+        return;
+    }
+    if (VolumeError() != platform::kErrorSuccess) {
+        VolumeLost();
         return;
     }
     engine_.OnDeleteFile(path);
@@ -187,10 +223,21 @@ bool CopyCommandRunner::PrepareTargetFolder(const std::string& target) {
     if (!MayGoOn()) {
         return false;
     }
+    if (VolumeError() != platform::kErrorSuccess) {
+        VolumeLost();
+        return false;
+    }
     engine_.OnCreateFolder(folder);
     const uint32_t error = platform::CreateFolder(folder);
     engine_.OnFolderCreated(folder, error == platform::kErrorSuccess);
     if (!MayGoOn()) {
+        return false;
+    }
+    if (volume_.IsRemembered() && error == platform::kErrorSuccess &&
+        !volume_.Holds(platform::ToNativePath(folder).path)) {
+        // The card went just before: the folder stands on the PC's own disk.
+        platform::RemoveFolder(folder);
+        VolumeLost();
         return false;
     }
     if (error == platform::kErrorSuccess || error == platform::kErrorAlreadyExists) {
@@ -230,6 +277,10 @@ bool CopyCommandRunner::CreateFolderPieceByPiece(const std::string& folder) {
             const uint32_t error = platform::CreateFolder(candidate);
             if (error == platform::kErrorSuccess) {
                 lastCreated = true;
+            } else if (platform::ErrorHitsEveryFollowingFile(error)) {
+                // Named as it is: "path not found" would hide a full card.
+                ReportFolderError(error, folder);
+                return false;
             } else if (error != platform::kErrorAlreadyExists &&
                        error != platform::kErrorAccessDenied &&
                        error != kErrorNetworkPathNotFound) {
@@ -259,6 +310,12 @@ void CopyCommandRunner::CopyOneFile(const platform::FindData& entry, const std::
     file.size = entry.size;
     if (!MayGoOn()) {
         file.kind = FileCopyPipeline::File::Kind::Stopped;
+    } else if (IsLinkEntry(entry)) {
+        RefuseLink(path, file.target);
+        return;
+    } else if (VolumeError() != platform::kErrorSuccess) {
+        VolumeLost();
+        return;
     } else if (platform::EqualsIgnoreCase(entry.name, "click05.wav")) {
         file.kind = FileCopyPipeline::File::Kind::Skipped;  // the unit's key click stays
     } else {
@@ -269,8 +326,21 @@ void CopyCommandRunner::CopyOneFile(const platform::FindData& entry, const std::
         // A later name that differs only in case lands on this file.
         folders.target.Remember(file.to.path.substr(file.to.path.find_last_of('/') + 1));
     }
+    Give(std::move(file));
+}
+
+void CopyCommandRunner::RefuseLink(const std::string& path, const std::string& target) {
+    FileCopyPipeline::File file;
+    file.kind = FileCopyPipeline::File::Kind::Refused;
+    file.source = path;
+    file.target = target;
+    file.error = platform::kErrorCantAccessFile;
+    Give(std::move(file));
+}
+
+void CopyCommandRunner::Give(FileCopyPipeline::File file) {
     if (!pipeline_) {
-        pipeline_ = std::make_unique<FileCopyPipeline>();
+        pipeline_ = std::make_unique<FileCopyPipeline>(volume_.IsRemembered() ? &volume_ : nullptr);
     }
     TakeFinishedFiles(false);
     // Two names of one card file are never written at once: the later waits.
@@ -293,8 +363,12 @@ void CopyCommandRunner::TakeFinishedFiles(bool wait) {
 }
 
 void CopyCommandRunner::FinishFile(const FileCopyPipeline::File& file) {
-    bool ok = file.kind == FileCopyPipeline::File::Kind::Skipped;
-    if (file.kind == FileCopyPipeline::File::Kind::Copy) {
+    using Kind = FileCopyPipeline::File::Kind;
+    if (file.kind == Kind::NotTried) {
+        return;  // never begun: nothing to tell
+    }
+    bool ok = file.kind == Kind::Skipped;
+    if (file.kind == Kind::Copy) {
         ok = file.error == platform::kErrorSuccess;
         engine_.OnFileCopied(file.source, file.target, file.size, ok);
     }
@@ -305,21 +379,42 @@ void CopyCommandRunner::FinishFile(const FileCopyPipeline::File& file) {
     for (uint64_t i = 0; i < steps; ++i) {
         engine_.ReportStep(CXCopyUtility::kStepProgress, 0);
     }
-    if (!ok && !stopped_) {
-        ReportFileError(file.error, file.target);
+    if (ok || stopped_) {
+        return;
     }
+    if (file.error == platform::kErrorMediaChanged) {
+        VolumeLost();
+        return;
+    }
+    // After an error every following file meets, the files that were
+    // already being copied fail quietly.
+    if (fatalReported_ || volumeLost_) {
+        return;
+    }
+    ReportFileError(file.error, file.target);
 }
 
 void CopyCommandRunner::ReportFolderError(uint32_t code, const std::string& folder) {
     // The boxes of the files given before come first.
     TakeFinishedFiles(true);
-    ShowCopyError(boxes_, CopyErrorKind::Folder, code, folder);
     engine_.Result = CXCopyUtility::kResultErrorReported;
+    if (fatalReported_ || volumeLost_) {
+        return;
+    }
+    ShowCopyError(boxes_, CopyErrorKind::Folder, code, folder);
+    if (platform::ErrorHitsEveryFollowingFile(code)) {
+        fatalReported_ = true;
+        Halt();
+    }
 }
 
 void CopyCommandRunner::ReportFileError(uint32_t code, const std::string& file) {
     ShowCopyError(boxes_, CopyErrorKind::File, code, file);
     engine_.Result = CXCopyUtility::kResultErrorReported;
+    if (platform::ErrorHitsEveryFollowingFile(code)) {
+        fatalReported_ = true;
+        Halt();
+    }
 }
 
 void CopyCommandRunner::FinishCommand() {

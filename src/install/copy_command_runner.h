@@ -22,6 +22,12 @@
 // once it finds it not signalled the whole walk unwinds without a message,
 // and FinishCommand reports step 99. Files already handed to the copy threads
 // are finished first: a file given is a file begun.
+//
+// Errors that every following file would meet too (a full or locked card, a
+// device that is gone) halt the walk at the first one: one box, no further
+// folder made and no further file tried. So does a card volume that has gone
+// (CXCopyUtility::TargetVolume), without a box. Other errors give one box per
+// file and the walk goes on.
 class CopyCommandRunner {
   public:
     CopyCommandRunner(CXCopyUtility& engine, MessageBoxService& boxes);
@@ -41,6 +47,12 @@ class CopyCommandRunner {
   private:
     void PrepareLists();
     bool MayGoOn();
+    // The card volume's state: 0 while it is there (or none is watched).
+    uint32_t VolumeError() const;
+    // The card has gone: the command ends with Result 2 and tries nothing more.
+    void VolumeLost();
+    // No further folder is made and no further file given or copied.
+    void Halt();
     bool PrepareTargetFolder(const std::string& target);
     bool CreateFolderPieceByPiece(const std::string& folder);
     void VisitFolder(const platform::FindData& entry, const std::string& path,
@@ -57,6 +69,9 @@ class CopyCommandRunner {
     // Gives a file to the copy threads; the results come back in order.
     void CopyOneFile(const platform::FindData& entry, const std::string& path,
                      const std::string& target, FolderPair& folders);
+    // A link in the source: not copied, reported in order with the files.
+    void RefuseLink(const std::string& path, const std::string& target);
+    void Give(FileCopyPipeline::File file);
     // Handles the files the threads have finished, oldest first; with `wait`
     // every file given, waiting for each.
     void TakeFinishedFiles(bool wait);
@@ -70,6 +85,10 @@ class CopyCommandRunner {
     platform::EventHandle stopEvent_;
     std::string naviFolder_;
     bool stopped_ = false;
+    bool halted_ = false;         // an error every following file meets, or the card has gone
+    bool fatalReported_ = false;  // the one box of such an error has been shown
+    bool volumeLost_ = false;
+    CardVolume volume_;
     std::string copyTarget_;  // the command's target folder on Linux, once looked up
     bool copyTargetKnown_ = false;
     std::unique_ptr<FileCopyPipeline> pipeline_;  // made with the command's first file

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/wizard_state.h"
+#include "install/card_volume.h"
 #include "install/copy_script_line.h"
 #include "install/copy_script_names.h"
 #include "install/copy_script_placeholders.h"
@@ -83,6 +84,12 @@ class CXCopyUtility {
     // worker needs nothing from the page.
     ScriptCommandKind CommandKind = ScriptCommandKind::Copy;
     std::string DeleteFileTarget;  // the file of a DeleteFile line
+
+    // The volume the commands write to and delete on, when the owner
+    // remembered one (the install remembers the card's). Once it has gone a
+    // command stops at once, tries no further file and ends with Result 2
+    // without a box of its own: the owner, who knows what was lost, says so.
+    CardVolume TargetVolume;
 
   private:
     WizardState& state_;

@@ -169,7 +169,11 @@ bool CXCopyUtilityUI::CommandDone() {
 }
 
 void CXCopyUtilityUI::ScriptDone() {
-    ShowStatus(kScriptDoneStatus);
+    ScriptDone(kScriptDoneStatus);
+}
+
+void CXCopyUtilityUI::ScriptDone(const std::string& statusText) {
+    ShowStatus(statusText);
     view_.EndScriptDisplay();
     {
         std::lock_guard guard(State().workerLock);

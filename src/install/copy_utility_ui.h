@@ -52,8 +52,10 @@ class CXCopyUtilityUI : public CXCopyUtility {
     // XCM_COMMANDDONE: after a success the next line is asked for (true);
     // otherwise the script stops here (false).
     bool CommandDone();
-    // XCM_SCRIPTDONE: shows "更新完成.", ends the display and resets CopyStopEvent.
+    // XCM_SCRIPTDONE: shows "更新完成." (or the status given), ends the
+    // display and resets CopyStopEvent.
     void ScriptDone();
+    void ScriptDone(const std::string& statusText);
 
     // The status texts in the order they were shown; each XCM_STATUS stands
     // for one of them. The page takes one per message; with none waiting it

@@ -17,7 +17,7 @@ bool IsReadOnlyFile(const std::string& path) {
 
 }  // namespace
 
-FileCopyPipeline::FileCopyPipeline() = default;
+FileCopyPipeline::FileCopyPipeline(const CardVolume* volume) : volume_(volume) {}
 
 FileCopyPipeline::~FileCopyPipeline() {
     // Each thread is asked to stop and joined; one asked to stop still copies
@@ -44,9 +44,12 @@ bool FileCopyPipeline::Writes(const std::string& nativePath) {
 
 void FileCopyPipeline::Give(File file) {
     std::unique_lock guard(lock_);
+    if (halted_ && file.kind == File::Kind::Copy) {
+        file.kind = File::Kind::NotTried;
+    }
     const bool toCopy = file.kind == File::Kind::Copy;
-    const uint64_t size = file.size;
-    auto entry = std::make_unique<Entry>(Entry{std::move(file), !toCopy});
+    const uint64_t size = toCopy ? file.size : 0;
+    auto entry = std::make_unique<Entry>(Entry{std::move(file), !toCopy, size});
     if (toCopy) {
         givenBytes_ += size;
         waiting_.push_back(entry.get());
@@ -75,12 +78,32 @@ std::optional<FileCopyPipeline::File> FileCopyPipeline::TakeFinished(bool wait) 
         }
         fileFinished_.wait(guard, [this] { return given_.front()->finished; });
     }
+    givenBytes_ -= given_.front()->bytes;
     File file = std::move(given_.front()->file);
     given_.pop_front();
-    if (file.kind == File::Kind::Copy) {
-        givenBytes_ -= file.size;
-    }
     return file;
+}
+
+void FileCopyPipeline::Halt() {
+    {
+        std::lock_guard guard(lock_);
+        HaltLocked();
+    }
+    fileFinished_.notify_all();
+}
+
+bool FileCopyPipeline::Halted() {
+    std::lock_guard guard(lock_);
+    return halted_;
+}
+
+void FileCopyPipeline::HaltLocked() {
+    halted_ = true;
+    for (Entry* entry : waiting_) {
+        entry->file.kind = File::Kind::NotTried;
+        entry->finished = true;
+    }
+    waiting_.clear();
 }
 
 void FileCopyPipeline::CopyFiles(const std::stop_token& stop) {
@@ -99,13 +122,34 @@ void FileCopyPipeline::CopyFiles(const std::stop_token& stop) {
         {
             std::lock_guard guard(lock_);
             entry->finished = true;
+            if (platform::ErrorHitsEveryFollowingFile(entry->file.error)) {
+                HaltLocked();
+            }
         }
-        fileFinished_.notify_one();
+        // The walk may wait for this file or for one that will not be tried.
+        fileFinished_.notify_all();
     }
 }
 
-void FileCopyPipeline::Copy(File& file) {
+void FileCopyPipeline::Copy(File& file) const {
+    if (volume_ != nullptr) {
+        if (const uint32_t gone = volume_->Check(); gone != platform::kErrorSuccess) {
+            file.error = gone;
+            return;
+        }
+    }
     file.error = platform::CopyFile(file.from, file.to, false);
+    if (volume_ != nullptr) {
+        if (const uint32_t gone = volume_->Check(); gone != platform::kErrorSuccess) {
+            // The card went during the copy: a file that landed on the PC's
+            // own disk, where the card used to be, goes again.
+            if (file.error == platform::kErrorSuccess && !volume_->Holds(file.to.path)) {
+                platform::DeleteFile(file.to);
+            }
+            file.error = gone;
+            return;
+        }
+    }
     // A read-only file on the card refuses to be replaced: it loses the
     // attribute and the copy is tried once more.
     if (file.error == platform::kErrorAccessDenied && IsReadOnlyFile(file.target)) {

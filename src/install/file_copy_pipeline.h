@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "install/card_volume.h"
 #include "platform/paths.h"
 
 // Copies the files of a walk on threads of its own, so that the kernel copies
@@ -26,9 +27,12 @@ class FileCopyPipeline {
   public:
     struct File {
         enum class Kind {
-            Copy,     // copy `from` onto `to`
-            Skipped,  // nothing to copy, but the file still counts as done
-            Stopped,  // the walk found its run permission gone at this file
+            Copy,      // copy `from` onto `to`
+            Skipped,   // nothing to copy, but the file still counts as done
+            Stopped,   // the walk found its run permission gone at this file
+            Refused,   // not to be copied: the walk set `error` (a link, for one)
+            NotTried,  // given, but not copied: an earlier file met an error
+                       // that every following file would meet too
         };
         Kind kind = Kind::Copy;
         std::string source;  // Windows form, for the notifications
@@ -40,7 +44,10 @@ class FileCopyPipeline {
         uint32_t error = 0;  // the copy's result, once finished
     };
 
-    FileCopyPipeline();
+    // With a card volume, every copy first makes sure the card is still
+    // there, and a file that the copy put elsewhere once it had gone is
+    // removed again; both end the file with kErrorMediaChanged.
+    explicit FileCopyPipeline(const CardVolume* volume = nullptr);
     // Finishes every file given, then ends the threads.
     ~FileCopyPipeline();
     FileCopyPipeline(const FileCopyPipeline&) = delete;
@@ -55,14 +62,23 @@ class FileCopyPipeline {
     // says so; nothing when no file is left to take back.
     std::optional<File> TakeFinished(bool wait);
 
+    // No further file is copied: those waiting, and those given from now
+    // on, come back as NotTried. A copy that ends with an error every
+    // following file would meet halts the pipeline by itself.
+    void Halt();
+    bool Halted();
+
   private:
     struct Entry {
         File file;
         bool finished = false;
+        uint64_t bytes = 0;  // counted in givenBytes_ until taken back
     };
 
     void CopyFiles(const std::stop_token& stop);
-    static void Copy(File& file);
+    void Copy(File& file) const;
+    // With lock_ held.
+    void HaltLocked();
 
     static constexpr size_t kThreads = 2;
     static constexpr size_t kMaxFiles = 16;
@@ -74,5 +90,7 @@ class FileCopyPipeline {
     std::deque<std::unique_ptr<Entry>> given_;  // in the walk's order, until taken back
     std::deque<Entry*> waiting_;                // given and not yet begun
     uint64_t givenBytes_ = 0;
+    bool halted_ = false;
+    const CardVolume* volume_;
     std::vector<std::jthread> threads_;  // started with the first file
 };

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "install/walk_rules.h"
 #include "platform/file_system.h"
 #include "platform/win_error.h"
 
@@ -15,10 +16,14 @@ uint64_t GetFolderSize(std::string_view pattern) {
         pattern.size() >= 3 ? pattern.substr(0, pattern.size() - 3) : std::string_view();
     uint64_t total = 0;
     for (const platform::FindData& entry : entries) {
+        // A link is not part of the tree (a linked folder may even loop back
+        // into it), and a name Windows cannot hold is never walked: neither
+        // is copied, so neither counts.
+        if (IsLinkEntry(entry) || !IsWindowsName(entry.name)) {
+            continue;
+        }
         if (entry.IsDirectory()) {
-            // A linked folder is not part of the tree, and may loop back into it.
-            if (entry.name == "." || entry.name == ".." ||
-                (entry.attributes & platform::kAttributeReparsePoint) != 0) {
+            if (entry.name == "." || entry.name == "..") {
                 continue;
             }
             total += GetFolderSize(std::string(folder) + entry.name + "\\*.*");
@@ -38,8 +43,12 @@ void DeleteFolderTree(std::string_view folder) {
     std::vector<platform::FindData> entries;
     platform::FindFiles(base + "\\*.*", entries);
     for (const platform::FindData& entry : entries) {
+        // A name Windows cannot hold would be read as a path elsewhere.
+        if (!IsWindowsName(entry.name)) {
+            continue;
+        }
         const std::string path = base + "\\" + entry.name;
-        if ((entry.attributes & platform::kAttributeReparsePoint) != 0) {
+        if (IsLinkEntry(entry)) {
             // Only the link goes; what it points at is outside the tree.
             platform::DeleteFile(path);
             continue;
@@ -59,6 +68,10 @@ void DeleteFolderTree(std::string_view folder) {
 }
 
 bool CreateParentFolders(std::string_view path) {
+    return MakeParentFolders(path) == platform::kErrorSuccess;
+}
+
+uint32_t MakeParentFolders(std::string_view path) {
     for (size_t i = 0; i < path.size(); ++i) {
         if (path[i] != '\\') {
             continue;
@@ -69,10 +82,10 @@ bool CreateParentFolders(std::string_view path) {
         }
         const uint32_t error = platform::CreateFolder(prefix);
         if (error != platform::kErrorSuccess && error != platform::kErrorAlreadyExists) {
-            return false;
+            return error;
         }
     }
-    return true;
+    return platform::kErrorSuccess;
 }
 
 void ClearReadOnly(std::string_view path) {

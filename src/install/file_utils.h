@@ -15,6 +15,9 @@ void DeleteFolderTree(std::string_view folder);
 // Creates the missing folders on the path of a file (or of a folder, when the
 // path ends with a backslash), outermost first. False when one cannot be created.
 bool CreateParentFolders(std::string_view path);
+// The same, answering the platform error of the first folder that cannot be
+// created (0 when all exist afterwards).
+uint32_t MakeParentFolders(std::string_view path);
 
 // Removes the read-only attribute, keeping the others.
 void ClearReadOnly(std::string_view path);

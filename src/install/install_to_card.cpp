@@ -1,11 +1,15 @@
 #include "install/install_to_card.h"
 
+#include <set>
+
 #include "app/descriptor.h"
 #include "app/strings.h"
 #include "install/card_space_check.h"
 #include "install/copy_progress.h"
 #include "install/file_utils.h"
+#include "install/install_messages.h"
 #include "install/install_paths.h"
+#include "install/kept_card_files.h"
 #include "install/text_fill.h"
 #include "platform/file_system.h"
 #include "platform/guid.h"
@@ -19,6 +23,7 @@ constexpr const char* kVlkraProductId = "VLKRA002";
 constexpr int kResultWordStopped = -1;
 constexpr int kPageUpdateNotes = 10;
 constexpr int kControlCancel = 2;
+constexpr const char* kIncompleteStatus = "更新未完成.";
 
 }  // namespace
 
@@ -29,8 +34,8 @@ InstallToCard::InstallToCard(WizardState& state, MessageBoxService& boxes, Insta
 
 InstallToCard::~InstallToCard() {
     StopCommand();
-    if (!abandoned_) {
-        RestoreUserData(false);
+    if (!abandoned_ && !completed_) {
+        RestoreUserData();
     }
 }
 
@@ -72,7 +77,7 @@ void InstallToCard::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t /
             } else if (wParam == static_cast<uintptr_t>(kStepStopped)) {
                 // The wizard is being left: the user's files go back onto the
                 // card as far as they can; the backup stays.
-                RestoreUserData(false);
+                RestoreUserData();
                 abandoned_ = true;
                 pageView_.EndPage(kResultWordStopped);
             }
@@ -113,15 +118,12 @@ void InstallToCard::OfferRetry() {
     pageView_.SetControlState(InstallPageView::kButtonUpdateContents, false, false);
 }
 
-bool InstallToCard::CheckCardSpace(const std::string& installRoot) {
-    // The delete line works on InstallRoot + "\"; measuring from the same
-    // text keeps the paths the navigation folder is looked for in equal.
-    const CardSpace space = MeasureCardSpace(*this, installRoot + "\\", InstallSource(State()),
-                                             State().NaviFolder, totalBytes_);
-    if (CardHoldsImage(space)) {
+bool InstallToCard::CheckCardSpace(const CardSurvey& survey) {
+    if (CardHoldsImage(survey.space)) {
         return true;
     }
-    Boxes().Show(CardTooSmallText(space), kProductTitle, BoxIcon::Exclamation, BoxButtons::Ok);
+    Boxes().Show(CardTooSmallText(survey.space), kProductTitle, BoxIcon::Exclamation,
+                 BoxButtons::Ok);
     return false;
 }
 
@@ -145,16 +147,41 @@ void InstallToCard::StartInstall() {
         OfferRetry();
         return;
     }
+    // From here on the install watches that the card stays the one it began
+    // with: nothing is written where a card was taken away.
+    TargetVolume.Remember(state.InstallTarget + "\\");
     pageView_.SetProgressRange(0, 100);
     BytesDone = 0;
     totalBytes_ = GetFolderSize(source + "\\*.*");
     const std::string installRoot = InstallRoot(state);
     const std::string dataRoot = DataRoot(state, installRoot);
-    if (!CheckCardSpace(installRoot)) {
+    if (state.ProductId == kVlkraProductId) {
+        LowerCaseUserPathFormats(state);
+    }
+    // The user's files the card holds now; they go back after the copy.
+    const std::vector<UserFileRow> onCard =
+        RowsWithCardFiles(UserFileRows(state, dataRoot, std::string()));
+    std::set<std::string> putBack;
+    for (const UserFileRow& row : onCard) {
+        putBack.insert(platform::ToNativePath(row.cardFile).path);
+    }
+    // The delete line works on InstallRoot + "\"; measuring from the same
+    // text keeps the paths the navigation folder is looked for in equal.
+    const CardSurvey survey =
+        SurveyCard(*this, installRoot + "\\", source, state.NaviFolder, totalBytes_, putBack);
+    if (!CheckCardSpace(survey)) {
         OfferRetry();
         return;
     }
-    BackupUserData(dataRoot);
+    if (!SaveUserData(onCard)) {
+        OfferRetry();
+        return;
+    }
+    if (!KeepCardFiles(FilesToKeep(survey.removed, source, putBack))) {
+        DropSavedData();
+        OfferRetry();
+        return;
+    }
 
     state.ScriptText = ComposeInstallScript(installRoot, source);
     ParseDescriptor(state);
@@ -165,46 +192,136 @@ void InstallToCard::StartInstall() {
     PostToOwner(XCM_RUNLINE, 0, 0);
 }
 
-void InstallToCard::BackupUserData(const std::string& dataRoot) {
+bool InstallToCard::SaveUserData(const std::vector<UserFileRow>& rowsOnCard) {
     rows_.clear();
-    backupFolder_ = CreateBackupFolder(backupId_);
-    if (backupFolder_.empty()) {
-        return;
+    backupFolder_.clear();
+    if (rowsOnCard.empty()) {
+        return true;  // nothing of the user's on the card: nothing to keep safe
     }
-    if (State().ProductId == kVlkraProductId) {
-        LowerCaseUserPathFormats(State());
+    const std::string base = BackupBase();
+    const std::string folder = base.empty() ? std::string() : base + "\\" + backupId_ + "\\";
+    auto fail = [&](const std::string& reason) {
+        Boxes().Show(BackupFailedText(folder, reason), kProductTitle, BoxIcon::Exclamation,
+                     BoxButtons::Ok);
+        return false;
+    };
+    if (base.empty()) {
+        return fail(NoApplicationDataReason());
     }
-    // The rows are kept, so the restore puts back exactly what was saved.
-    rows_ = UserFileRows(State(), dataRoot, backupFolder_);
-    BackupUserFiles(rows_);
+    if (const uint32_t error = MakeParentFolders(folder); error != platform::kErrorSuccess) {
+        return fail(FolderFailureReason(error));
+    }
+    // Only the rows whose file the card holds are saved and put back.
+    std::vector<UserFileRow> rows;
+    for (const UserFileRow& row :
+         UserFileRows(State(), DataRoot(State(), InstallRoot(State())), folder)) {
+        for (const UserFileRow& present : rowsOnCard) {
+            if (present.cardFile == row.cardFile) {
+                rows.push_back(row);
+                break;
+            }
+        }
+    }
+    const uint64_t needed = CardFileBytes(rows);
+    platform::DiskSpace disk;
+    if (platform::GetDiskFreeSpace(folder, disk) == platform::kErrorSuccess &&
+        disk.freeBytesAvailable < needed) {
+        DeleteFolderTree(folder);
+        return fail(NoRoomReason(needed, disk.freeBytesAvailable));
+    }
+    if (const std::optional<FileFailure> failure = BackupUserFiles(rows)) {
+        // What was saved goes: the card still holds every file.
+        DeleteFolderTree(folder);
+        return fail(SaveFailureReason(*failure));
+    }
+    backupFolder_ = folder;
+    rows_ = rows;
+    return true;
 }
 
-void InstallToCard::RestoreUserData(bool deleteBackup) {
-    if (backupFolder_.empty()) {
-        return;
+bool InstallToCard::KeepCardFiles(const std::vector<RemovedFile>& files) {
+    keptFolder_.clear();
+    if (files.empty()) {
+        return true;
     }
-    RestoreUserFiles(rows_);
-    if (deleteBackup) {
+    const std::string base = BackupBase();
+    const std::string folder = base.empty() ? std::string() : NewKeptFolder(base);
+    auto fail = [&](const std::string& reason) {
+        Boxes().Show(KeptFailedText(folder, reason), kProductTitle, BoxIcon::Exclamation,
+                     BoxButtons::Ok);
+        return false;
+    };
+    if (base.empty()) {
+        return fail(NoApplicationDataReason());
+    }
+    if (const uint32_t error = MakeParentFolders(folder); error != platform::kErrorSuccess) {
+        return fail(FolderFailureReason(error));
+    }
+    uint64_t needed = 0;
+    for (const RemovedFile& file : files) {
+        needed += file.size;
+    }
+    platform::DiskSpace disk;
+    if (platform::GetDiskFreeSpace(folder, disk) == platform::kErrorSuccess &&
+        disk.freeBytesAvailable < needed) {
+        DeleteFolderTree(folder);
+        return fail(NoRoomReason(needed, disk.freeBytesAvailable));
+    }
+    if (const std::optional<FileFailure> failure = SaveKeptFiles(files, folder)) {
+        DeleteFolderTree(folder);
+        return fail(SaveFailureReason(*failure));
+    }
+    keptFolder_ = folder;
+    return true;
+}
+
+void InstallToCard::DropSavedData() {
+    if (!backupFolder_.empty()) {
         DeleteFolderTree(backupFolder_);
-        backupFolder_.clear();
-        rows_.clear();
     }
+    backupFolder_.clear();
+    rows_.clear();
+}
+
+bool InstallToCard::CardGone() const {
+    return TargetVolume.Check() != platform::kErrorSuccess;
+}
+
+std::optional<FileFailure> InstallToCard::RestoreUserData() {
+    if (rows_.empty()) {
+        return std::nullopt;
+    }
+    if (CardGone()) {
+        FileFailure gone;
+        gone.error = platform::kErrorMediaChanged;
+        return gone;
+    }
+    return RestoreUserFiles(rows_);
+}
+
+void InstallToCard::EndIncomplete(const std::string& message) {
+    abandoned_ = true;
+    ShowStatus(kIncompleteStatus);
+    Boxes().Show(message + KeptNote(keptFolder_), kProductTitle, BoxIcon::Exclamation,
+                 BoxButtons::Ok);
 }
 
 void InstallToCard::CommandFailed() {
-    // The engine has shown its error; the card holds part of the update. The
-    // user's files go back onto it, and the backup stays where the user is
-    // told to find it.
-    RestoreUserData(false);
-    abandoned_ = true;
+    // The engine has shown its error (or the card went); the card holds part
+    // of the update. The user's files go back onto it, and the backup stays
+    // where the user is told to find it.
+    if (CardGone()) {
+        EndIncomplete(CardGoneText(backupFolder_));
+        return;
+    }
+    RestoreUserData();
     std::string text;
     if (backupFolder_.empty()) {
         text = LoadString(IDS_UPDATE_INCOMPLETE_NO_BACKUP);
     } else {
-        text = FillTexts(LoadString(IDS_UPDATE_INCOMPLETE),
-                         {platform::ToNativePath(backupFolder_).path});
+        text = FillTexts(LoadString(IDS_UPDATE_INCOMPLETE), {ShownFolder(backupFolder_)});
     }
-    Boxes().Show(text, kProductTitle, BoxIcon::Exclamation, BoxButtons::Ok);
+    EndIncomplete(text);
 }
 
 void InstallToCard::Progress() {
@@ -212,7 +329,23 @@ void InstallToCard::Progress() {
 }
 
 void InstallToCard::FinishInstall() {
-    RestoreUserData(true);
+    // The user's files go back only onto the card the install began with,
+    // and the end is reported only while that card is still there.
+    if (CardGone()) {
+        EndIncomplete(CardGoneText(backupFolder_));
+        return;
+    }
+    if (const std::optional<FileFailure> failure = RestoreUserData()) {
+        EndIncomplete(CardGone()
+                          ? CardGoneText(backupFolder_)
+                          : PutBackFailedText(PutBackFailureReason(*failure), backupFolder_));
+        return;
+    }
+    if (CardGone()) {
+        EndIncomplete(CardGoneText(backupFolder_));
+        return;
+    }
+    DropSavedData();
     ScriptDone();
     pageView_.SetControlState(InstallPageView::kButtonUpdateContents, false, false);
     pageView_.SetControlState(InstallPageView::kButtonUpdate, false, false);
@@ -221,5 +354,5 @@ void InstallToCard::FinishInstall() {
     State().ConfirmExit = 0;
     pageView_.FlashCaption();
     completed_ = true;
-    Boxes().Show(kCompletedText, "", BoxIcon::Information, BoxButtons::Ok);
+    Boxes().Show(CompletedText() + KeptNote(keptFolder_), "", BoxIcon::Information, BoxButtons::Ok);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "install/card_space_check.h"
 #include "install/copy_utility_ui.h"
 #include "install/user_data_backup.h"
 
@@ -55,28 +57,44 @@ class InstallToCard : public CXCopyUtilityUI {
     void FinishInstall();
 
     const std::string& BackupId() const { return backupId_; }
-    // The backup folder of the running install; empty before one was made.
+    // The backup folder of the running install; empty before one was made
+    // and when the card held none of the user's files.
     const std::string& BackupFolder() const { return backupFolder_; }
+    // The folder on the PC that keeps the card's files the update removes
+    // and has no place for; empty when there were none.
+    const std::string& KeptFolder() const { return keptFolder_; }
     uint64_t TotalBytes() const { return totalBytes_; }
-    // "更新完成" has been shown.
+    // "更新完成" has been shown: the card holds the new image and the user's files.
     bool Completed() const { return completed_; }
-    // A command failed or was stopped and the user's files went back.
+    // The install ended without completing once the card had been touched;
+    // the backup stays where the last message said.
     bool Abandoned() const { return abandoned_; }
 
     static constexpr const char* kCompletedText = "更新完成";
 
   private:
     void OfferRetry();
-    bool CheckCardSpace(const std::string& installRoot);
-    void BackupUserData(const std::string& dataRoot);
-    void RestoreUserData(bool deleteBackup);
+    // Each answers false after it has told the user why the install stops;
+    // the card is untouched then.
+    bool CheckCardSpace(const CardSurvey& survey);
+    bool SaveUserData(const std::vector<UserFileRow>& rows);
+    bool KeepCardFiles(const std::vector<RemovedFile>& files);
+    void DropSavedData();
+    // Puts the user's files back when the card is still the one the install
+    // began with; the first file that could not go back.
+    std::optional<FileFailure> RestoreUserData();
+    bool CardGone() const;
     void CommandFailed();
+    // Ends an install that did not complete, with the message and the
+    // status line; the backup stays.
+    void EndIncomplete(const std::string& message);
     void Progress();
 
     InstallPageView& pageView_;
     std::string backupId_;
     std::string backupFolder_;
-    std::vector<UserFileRow> rows_;
+    std::string keptFolder_;
+    std::vector<UserFileRow> rows_;  // the rows saved, and to put back
     uint64_t totalBytes_ = 0;
     bool completed_ = false;
     bool abandoned_ = false;

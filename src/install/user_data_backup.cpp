@@ -83,41 +83,90 @@ void LowerCaseUserPathFormats(WizardState& state) {
     state.ExtraPoiPathFormat = ToLowerAscii(state.ExtraPoiPathFormat);
 }
 
-std::string CreateBackupFolder(const std::string& backupId) {
+std::vector<UserFileRow> RowsWithCardFiles(const std::vector<UserFileRow>& rows) {
+    std::vector<UserFileRow> present;
+    for (const UserFileRow& row : rows) {
+        const uint32_t attributes = platform::GetFileAttributes(row.cardFile);
+        if (attributes != platform::kInvalidFileAttributes &&
+            (attributes & platform::kAttributeDirectory) == 0) {
+            present.push_back(row);
+        }
+    }
+    return present;
+}
+
+uint64_t CardFileBytes(const std::vector<UserFileRow>& rows) {
+    uint64_t total = 0;
+    for (const UserFileRow& row : rows) {
+        uint64_t size = 0;
+        platform::GetFileSize(row.cardFile, size);
+        total += size;
+    }
+    return total;
+}
+
+std::string BackupBase() {
     using platform::KnownFolder;
     for (KnownFolder known :
          {KnownFolder::LocalAppData, KnownFolder::CommonAppData, KnownFolder::RoamingAppData}) {
-        const std::string base = platform::KnownFolderPath(known);
-        if (base.empty()) {
-            continue;
-        }
-        // Made before any file is copied, so that every row finds it.
-        const std::string folder = base + "\\" + backupId + "\\";
-        if (CreateParentFolders(folder)) {
-            return folder;
+        std::string base = platform::KnownFolderPath(known);
+        if (!base.empty()) {
+            return base;
         }
     }
     return std::string();
 }
 
-void BackupUserFiles(const std::vector<UserFileRow>& rows) {
-    for (const UserFileRow& row : rows) {
-        if (row.createFolders) {
-            CreateParentFolders(row.backupFile);
+std::optional<FileFailure> CopyChecked(const std::string& from, const std::string& to,
+                                       bool makeFolders) {
+    FileFailure failure;
+    failure.file = to;
+    if (makeFolders) {
+        failure.error = MakeParentFolders(to);
+        if (failure.error != platform::kErrorSuccess) {
+            return failure;
         }
-        platform::CopyFile(row.cardFile, row.backupFile, false);
     }
+    failure.error = platform::CopyFile(from, to, false);
+    if (failure.error != platform::kErrorSuccess) {
+        return failure;
+    }
+    uint64_t original = 0;
+    uint64_t copy = 0;
+    failure.error = platform::GetFileSize(from, original);
+    if (failure.error == platform::kErrorSuccess) {
+        failure.error = platform::GetFileSize(to, copy);
+    }
+    if (failure.error != platform::kErrorSuccess) {
+        return failure;
+    }
+    if (original != copy) {
+        failure.sizeDiffers = true;
+        return failure;
+    }
+    return std::nullopt;
 }
 
-int RestoreUserFiles(const std::vector<UserFileRow>& rows) {
-    int restored = 0;
+std::optional<FileFailure> BackupUserFiles(const std::vector<UserFileRow>& rows) {
     for (const UserFileRow& row : rows) {
-        if (row.createFolders) {
-            CreateParentFolders(row.cardFile);
-        }
-        if (platform::CopyFile(row.backupFile, row.cardFile, false) == platform::kErrorSuccess) {
-            ++restored;
+        if (std::optional<FileFailure> failure =
+                CopyChecked(row.cardFile, row.backupFile, row.createFolders)) {
+            // The card's file is named: it is the one the user would miss.
+            failure->file = row.cardFile;
+            return failure;
         }
     }
-    return restored;
+    return std::nullopt;
+}
+
+std::optional<FileFailure> RestoreUserFiles(const std::vector<UserFileRow>& rows) {
+    std::optional<FileFailure> first;
+    for (const UserFileRow& row : rows) {
+        // Every row's folders are made: a file that cannot go back is missed.
+        std::optional<FileFailure> failure = CopyChecked(row.backupFile, row.cardFile, true);
+        if (failure && !first) {
+            first = failure;
+        }
+    }
+    return first;
 }

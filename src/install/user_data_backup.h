@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,15 +32,33 @@ std::vector<UserFileRow> UserFileRows(const WizardState& state, const std::strin
 // wizard state keeps the lower-case formats from then on.
 void LowerCaseUserPathFormats(WizardState& state);
 
-// A new backup folder "<base>\<backupId>\" below the first of the local, the
-// all-users and the roaming application-data folders in which it can be
-// created. Empty when none can hold it.
-std::string CreateBackupFolder(const std::string& backupId);
+// The rows whose file the card holds now: these are saved and put back.
+std::vector<UserFileRow> RowsWithCardFiles(const std::vector<UserFileRow>& rows);
+// The total size of the rows' card files.
+uint64_t CardFileBytes(const std::vector<UserFileRow>& rows);
 
-// Copies each card file into the backup; failures (a file the card does not
-// have) are ignored.
-void BackupUserFiles(const std::vector<UserFileRow>& rows);
+// The folder the backup is made in: the first application-data folder the
+// platform gives (the user's local one, else the one of all users, else the
+// roaming one), without a trailing backslash. Empty when it gives none.
+std::string BackupBase();
 
-// Copies each backed-up file back onto the card, replacing what the update
-// put there; failures are ignored. Answers how many files were put back.
-int RestoreUserFiles(const std::vector<UserFileRow>& rows);
+// Why a file could not be saved or put back.
+struct FileFailure {
+    std::string file;  // the file that was to be written
+    uint32_t error = 0;
+    bool sizeDiffers = false;  // written, but the copy's size is not the original's
+};
+
+// Copies `from` onto `to`, replacing it, making the missing folders first
+// when asked, and checks that the copy has the original's size.
+std::optional<FileFailure> CopyChecked(const std::string& from, const std::string& to,
+                                       bool makeFolders);
+
+// Saves each row's card file into the backup and checks it; stops at the
+// first that fails and answers it.
+std::optional<FileFailure> BackupUserFiles(const std::vector<UserFileRow>& rows);
+
+// Puts each saved file back onto the card, replacing what the update put
+// there, making its folders, and checks it; goes on past a failure and
+// answers the first.
+std::optional<FileFailure> RestoreUserFiles(const std::vector<UserFileRow>& rows);

@@ -2,6 +2,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
 
 class CXCopyUtility;
 
@@ -26,11 +29,24 @@ bool WalkEntersFolder(const CXCopyUtility& engine, std::string_view name, bool d
 // do not name. An include list without patterns chooses by its names alone.
 bool WalkChoosesFile(const CXCopyUtility& engine, std::string_view name, bool includeMode);
 
+// Whether a Windows name can hold this Linux name: no backslash, none of
+// :*?"<>| and no control character. Other names are never walked: a name
+// like "..\Photos\trip.jpg" would be read as a path into another folder.
+bool IsWindowsName(std::string_view name);
+
+// The entries of a folder (Windows form) as a walk sees them: in listing
+// order, without the names a Windows name cannot hold.
+void ListWalkEntries(std::string_view folder, std::vector<platform::FindData>& entries);
+
+// A linked file or folder: it stands for something outside the tree.
+bool IsLinkEntry(const platform::FindData& entry);
+
 // A delete walk deletes a chosen file only when its full path holds the
-// navigation folder (an empty one is held by every path) or ".apk", both
-// with exact case.
+// navigation folder as whole folder names (the folder followed by a
+// backslash; an empty navigation folder is held by every path) or when the
+// file's extension is ".apk"; both with exact case.
 bool DeleteWalkDeletesFile(std::string_view path, std::string_view naviFolder);
 
 // After walking a folder, a delete walk removes it (when it became empty)
-// only when its path holds the navigation folder.
+// only when it is the navigation folder or lies below it.
 bool DeleteWalkRemovesFolder(std::string_view path, std::string_view naviFolder);

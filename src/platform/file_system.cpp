@@ -166,18 +166,21 @@ uint32_t RemoveFolder(std::string_view path) {
 }
 
 uint32_t DeleteFile(std::string_view path) {
-    const NativePath native = ToNativePath(path);
-    if (native.error != 0) {
-        return native.error;
+    return DeleteFile(ToNativePath(path));
+}
+
+uint32_t DeleteFile(const NativePath& path) {
+    if (path.error != 0) {
+        return path.error;
     }
     struct stat info {};
-    if (lstat(native.path.c_str(), &info) != 0) {
-        return ErrorFor(errno, native.path);
+    if (lstat(path.path.c_str(), &info) != 0) {
+        return ErrorFor(errno, path.path);
     }
     if (S_ISDIR(info.st_mode) || (!S_ISLNK(info.st_mode) && IsReadOnly(info))) {
         return kErrorAccessDenied;
     }
-    if (unlink(native.path.c_str()) != 0) {
+    if (unlink(path.path.c_str()) != 0) {
         return ErrorFromErrno(errno);
     }
     return kErrorSuccess;
@@ -378,6 +381,23 @@ uint32_t GetDiskFreeSpace(std::string_view path, DiskSpace& space) {
     space.freeBytesAvailable = static_cast<uint64_t>(info.f_bavail) * unit;
     space.totalBytes = static_cast<uint64_t>(info.f_blocks) * unit;
     space.totalFreeBytes = static_cast<uint64_t>(info.f_bfree) * unit;
+    return kErrorSuccess;
+}
+
+uint32_t GetVolumeId(std::string_view path, uint64_t& id) {
+    return GetVolumeId(ToNativePath(path), id);
+}
+
+uint32_t GetVolumeId(const NativePath& path, uint64_t& id) {
+    id = 0;
+    if (path.error != 0) {
+        return path.error;
+    }
+    struct stat info {};
+    if (stat(path.path.c_str(), &info) != 0) {
+        return ErrorFor(errno, path.path);
+    }
+    id = static_cast<uint64_t>(info.st_dev);
     return kErrorSuccess;
 }
 

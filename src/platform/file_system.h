@@ -27,6 +27,8 @@ constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 uint32_t CreateFolder(std::string_view path);
 uint32_t RemoveFolder(std::string_view path);
 uint32_t DeleteFile(std::string_view path);
+// The same for a path already mapped: exactly that entry, never another case of it.
+uint32_t DeleteFile(const NativePath& path);
 // Copies contents, permission bits and modification time. With failIfExists
 // an existing target gives error 80; otherwise it is replaced unless read-only.
 uint32_t CopyFile(std::string_view source, std::string_view target, bool failIfExists);
@@ -49,6 +51,12 @@ struct DiskSpace {
     uint64_t totalFreeBytes = 0;
 };
 uint32_t GetDiskFreeSpace(std::string_view path, DiskSpace& space);
+
+// An identifier of the volume that holds the path, as Windows gives a volume
+// serial number: a card taken out of its reader and another one put in, or
+// the bare folder a card was mounted on, give another identifier.
+uint32_t GetVolumeId(std::string_view path, uint64_t& id);
+uint32_t GetVolumeId(const NativePath& path, uint64_t& id);
 
 // The running program's file name in Windows form.
 std::string ModuleFileName();

@@ -57,6 +57,21 @@ uint32_t ErrorFromErrno(int err) {
     }
 }
 
+bool ErrorHitsEveryFollowingFile(uint32_t code) {
+    switch (code) {
+        case kErrorDiskFull:
+        case kErrorHandleDiskFull:
+        case kErrorWriteProtect:
+        case kErrorNotReady:
+        case kErrorInvalidDrive:
+        case kErrorIoDevice:
+        case kErrorMediaChanged:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string FormatMessageText(uint32_t code) {
     switch (code) {
         case kErrorSuccess:
@@ -87,6 +102,8 @@ std::string FormatMessageText(uint32_t code) {
             return "程序無法存取檔案，因為檔案正由另一個程序使用。";
         case kErrorHandleEof:
             return "已到檔案結尾。";
+        case kErrorHandleDiskFull:
+            return "磁碟已滿。";
         case kErrorFileExists:
             return "檔案存在。";
         case kErrorInvalidParameter:
@@ -107,8 +124,12 @@ std::string FormatMessageText(uint32_t code) {
             return "目錄名稱無效。";
         case kErrorOperationAborted:
             return "由於執行緒結束或應用程式要求，已中止 I/O 操作。";
+        case kErrorMediaChanged:
+            return "磁碟機中的媒體可能已變更。";
         case kErrorIoDevice:
             return "由於 I/O 裝置錯誤，無法執行此要求。";
+        case kErrorCantAccessFile:
+            return "系統無法存取此檔案。";
         case kErrorCantResolveFilename:
             return "無法解析檔案名稱。";
         default:

@@ -22,6 +22,7 @@ enum WinErrorCode : uint32_t {
     kErrorNotReady = 21,
     kErrorSharingViolation = 32,
     kErrorHandleEof = 38,
+    kErrorHandleDiskFull = 39,
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
     kErrorDiskFull = 112,
@@ -32,7 +33,9 @@ enum WinErrorCode : uint32_t {
     kErrorFilenameTooLong = 206,
     kErrorDirectory = 267,
     kErrorOperationAborted = 995,
+    kErrorMediaChanged = 1110,
     kErrorIoDevice = 1117,
+    kErrorCantAccessFile = 1920,
     kErrorCantResolveFilename = 1921,
 };
 
@@ -40,6 +43,11 @@ enum WinErrorCode : uint32_t {
 // ENOENT maps to kErrorFileNotFound; callers that know the parent folder is
 // missing report kErrorPathNotFound instead.
 uint32_t ErrorFromErrno(int err);
+
+// Whether every following file written to the same volume would meet this
+// error too: a full or write-protected volume, one that is gone or not ready,
+// a device error, another medium in the drive. A copy stops at the first.
+bool ErrorHitsEveryFollowingFile(uint32_t code);
 
 // The text Windows shows for an error code, in Traditional Chinese for the
 // common codes, without a trailing line end.

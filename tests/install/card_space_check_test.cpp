@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "install/copy_script_names.h"
 #include "install_test_support.h"
@@ -27,7 +29,7 @@ void PrintTo(const HoldsCase& c, std::ostream* out) {
 
 class CardHolds : public testing::TestWithParam<HoldsCase> {};
 
-TEST_P(CardHolds, WhenFreeRemovableAndReplacedCoverTheImage) {
+TEST_P(CardHolds, WhenFreeRemovableAndReplacedCoverTheImageAndTheUserFiles) {
     EXPECT_EQ(CardHoldsImage(GetParam().space), GetParam().holds);
 }
 
@@ -41,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldsCase{"AllThreeShort", {40, 30, 29, 100}, false},
                     HoldsCase{
                         "HugeFiguresDoNotWrap", {UINT64_MAX, UINT64_MAX, 1, UINT64_MAX}, true},
-                    HoldsCase{"HugeImage", {1ull << 40, 0, 0, UINT64_MAX}, false}),
+                    HoldsCase{"HugeImage", {1ull << 40, 0, 0, UINT64_MAX}, false},
+                    HoldsCase{"UserFilesGoingBackTakeTheirRoom", {40, 60, 0, 100, 1}, false},
+                    HoldsCase{"RoomForImageAndUserFiles", {41, 60, 0, 100, 1}, true},
+                    HoldsCase{"UserFilesLargerThanAllRoom", {10, 0, 0, 0, 11}, false}),
     [](const testing::TestParamInfo<HoldsCase>& testInfo) { return testInfo.param.name; });
 
 TEST(CardSpaceMeasure, CountsWhatTheDeleteLineRemovesAndWhatTheImageReplaces) {
@@ -67,6 +72,45 @@ TEST(CardSpaceMeasure, CountsWhatTheDeleteLineRemovesAndWhatTheImageReplaces) {
     EXPECT_EQ(space.replacedBytes, 205u) << "the sound folder's camera file and ProductID.txt";
     EXPECT_EQ(space.imageBytes, 1715u);
     EXPECT_GT(space.freeBytes, 0u);
+}
+
+// The user's files go back after the copy: each needs the room by which it
+// is larger than the image's file at its place, whether the delete line
+// removes it or the image replaces it.
+TEST(CardSpaceMeasure, CountsWhatTheUserFilesNeedWhenTheyGoBack) {
+    TestFolder card;
+    TestFolder image;
+    WriteTree(card.path(), {{"KT_Way/Save/QVAPOI17.dat", std::string(300, 'p')},
+                            {"KT_Way/Save/Recent17.dat", std::string(50, 'r')},
+                            {"KT_Way/Sounds/SpeedCamera1.wav", std::string(70, 's')},
+                            {"KT_Way/MGpsInfo.inf", std::string(20, 'm')},
+                            {"KT_Way/Maps/old.hdr", std::string(1000, 'o')}});
+    WriteTree(image.path(), {{"KT_Way/Save/QVAPOI17.dat", std::string(100, 'i')},
+                             {"KT_Way/Save/Recent17.dat", std::string(80, 'i')},
+                             {"KT_Way/Sounds/SpeedCamera1.wav", std::string(60, 'i')}});
+    const ScopedDrive cardDrive('E', card.path());
+    const ScopedDrive imageDrive('S', image.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    const std::set<std::string> putBack = {
+        card.path() + "/KT_Way/Save/QVAPOI17.dat", card.path() + "/KT_Way/Save/Recent17.dat",
+        card.path() + "/KT_Way/Sounds/SpeedCamera1.wav", card.path() + "/KT_Way/MGpsInfo.inf"};
+
+    const CardSurvey survey = SurveyCard(engine, "E:\\\\", "S:\\", "\\KT_Way", 240, putBack);
+
+    // 200 beyond the image's POI file, none for the smaller recent file, 10
+    // beyond the image's camera file in the spared sound folder, 20 for the
+    // calibration file the image does not have.
+    EXPECT_EQ(survey.space.putBackBytes, 230u);
+    EXPECT_EQ(survey.space.removableBytes, 1370u);
+    EXPECT_EQ(survey.space.replacedBytes, 70u);
+    std::vector<std::string> removed;
+    for (const RemovedFile& file : survey.removed) {
+        removed.push_back(file.relative);
+    }
+    EXPECT_EQ(removed, (std::vector<std::string>{"KT_Way\\Maps\\old.hdr", "KT_Way\\MGpsInfo.inf",
+                                                 "KT_Way\\Save\\QVAPOI17.dat",
+                                                 "KT_Way\\Save\\Recent17.dat"}));
 }
 
 TEST(CardSpaceMeasure, FollowsTheDeleteWalksFileLists) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "install/copy_command_runner.h"
+#include "install/walk_rules.h"
 #include "install_test_support.h"
 #include "platform/file_system.h"
 #include "support/scoped_drive.h"
@@ -226,24 +227,34 @@ INSTANTIATE_TEST_SUITE_P(
             "",
             {{"KT_Way/Sounds/v.wav", "v"}, {"sounds/s.wav", "s"}, {"other/Sounds/y.wav", "y"}},
             {"KT_Way", "KT_Way/Sounds", "other", "other/Sounds", "sounds"}},
-        ExecutorCase{
-            "DeleteAllFilesWithNaviFolderDeletesOnlyItsDataAndApks",
-            {},
-            {{"KT_Way/Maps/a.hdr", "h"},
-             {"KT_Way/Navi.exe", "n"},
-             {"KT_Way/Sounds/v.wav", "v"},
-             {"KT_Way/inner/", ""},
-             {"app/nav.apk", "apk"},
-             {"app/readme.txt", "doc"},
-             {"music/song.mp3", "m"},
-             {"outside/", ""},
-             {"root.apk.txt", "apk-in-name"}},
-            "\\KT_Way",
-            {"[DeleteAllFiles] E:\\\\"},
-            "",
-            "",
-            {{"KT_Way/Sounds/v.wav", "v"}, {"app/readme.txt", "doc"}, {"music/song.mp3", "m"}},
-            {"KT_Way", "KT_Way/Sounds", "app", "music", "outside"}},
+        ExecutorCase{"DeleteAllFilesWithNaviFolderDeletesOnlyItsDataAndApks",
+                     {},
+                     {{"KT_Way/Maps/a.hdr", "h"},
+                      {"KT_Way/Navi.exe", "n"},
+                      {"KT_Way/Sounds/v.wav", "v"},
+                      {"KT_Way/inner/", ""},
+                      {"app/nav.apk", "apk"},
+                      {"app/readme.txt", "doc"},
+                      {"music/song.mp3", "m"},
+                      {"outside/", ""},
+                      {"root.apk.txt", "apk-in-name"},
+                      {"Photos/notes.apk.txt", "apk-in-name"},
+                      {"KT_Way_Backup/QVAPOI17_2019.dat", "own backup"},
+                      {"KT_Way_Backup/old/", ""},
+                      {"My_KT_Way/a.dat", "other folder"}},
+                     "\\KT_Way",
+                     {"[DeleteAllFiles] E:\\\\"},
+                     "",
+                     "",
+                     {{"KT_Way/Sounds/v.wav", "v"},
+                      {"app/readme.txt", "doc"},
+                      {"music/song.mp3", "m"},
+                      {"root.apk.txt", "apk-in-name"},
+                      {"Photos/notes.apk.txt", "apk-in-name"},
+                      {"KT_Way_Backup/QVAPOI17_2019.dat", "own backup"},
+                      {"My_KT_Way/a.dat", "other folder"}},
+                     {"KT_Way", "KT_Way/Sounds", "KT_Way_Backup", "KT_Way_Backup/old", "My_KT_Way",
+                      "Photos", "app", "music", "outside"}},
         ExecutorCase{"DeleteFileDeletesOneFile",
                      {},
                      {{"a.txt", "a"}, {"sub/b.txt", "b"}},
@@ -328,15 +339,66 @@ TEST(ExecutorsOnNestedTargets, ACopyIntoItsOwnSourceCopiesTheTreeOnce) {
                                              {"sub/OUT/sub/b.txt", "b"}}));
 }
 
-TEST(ExecutorsOnLinkedFolders, WalksNeverFollowALinkOutOfTheTree) {
-    TestFolder source;
+TEST(ExecutorsOnLinkedFolders, DeleteWalksNeverFollowALinkOutOfTheTree) {
     TestFolder card;
     TestFolder outside;
     WriteTree(outside.path(), {{"KT_Way/precious.txt", "keep"}});
-    WriteTree(source.path(), {{"a.txt", "s-a"}});
     WriteTree(card.path(), {{"KT_Way/Maps/a.hdr", "h"}});
-    std::filesystem::create_directory_symlink(outside.path(), source.path() + "/linked");
     std::filesystem::create_directory_symlink(outside.path(), card.path() + "/KT_Way/linked");
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    state.NaviFolder = "\\KT_Way";
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+
+    ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\\\", boxes));
+
+    EXPECT_EQ(ReadTree(outside.path()), (Tree{{"KT_Way/precious.txt", "keep"}}));
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess);
+}
+
+// A link in a copy's source is never followed, whether it names a file or a
+// folder: it is not copied and is reported as a file that cannot be copied.
+TEST(ExecutorsOnLinks, ACopyNeverFollowsALinkAndReportsEachOne) {
+    TestFolder source;
+    TestFolder card;
+    TestFolder outside;
+    WriteTree(outside.path(), {{"shadow", "secret"}, {"dir/inner.txt", "outside"}});
+    WriteTree(source.path(), {{"a.txt", "s-a"}, {"sub/b.txt", "s-b"}});
+    std::filesystem::create_symlink(outside.path() + "/shadow", source.path() + "/sub/shadow");
+    std::filesystem::create_directory_symlink(outside.path() + "/dir", source.path() + "/linked");
+    std::filesystem::create_symlink(outside.path() + "/missing", source.path() + "/dangling");
+    const ScopedDrive sourceDrive('S', source.path());
+    const ScopedDrive cardDrive('E', card.path());
+    WizardState state;
+    RecordingEngine engine(state);
+    ScriptedMessageBoxes boxes;
+    boxes.AnswerEveryBoxWith(kAnswerOk);
+
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
+
+    EXPECT_EQ(ReadTree(card.path()), (Tree{{"dst/a.txt", "s-a"}, {"dst/sub/b.txt", "s-b"}}));
+    EXPECT_EQ(ListFolders(card.path()), (Folders{"dst", "dst/sub"}));
+    const std::string cannotCopy = "複製檔案發生錯誤!(Code:1920L)\nFolder:\"E:\\dst\\";
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{
+                                 cannotCopy + "dangling\"\n系統無法存取此檔案。",
+                                 cannotCopy + "linked\"\n系統無法存取此檔案。",
+                                 cannotCopy + "sub\\shadow\"\n系統無法存取此檔案。",
+                             }));
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultErrorReported);
+}
+
+// Names a Windows name cannot hold (a backslash or one of :*?"<>| inside one
+// Linux name) are never listed: neither deleted nor copied, and never read
+// as a path into another folder.
+TEST(ExecutorsOnForeignNames, NamesWindowsCannotHoldAreNeverWalked) {
+    TestFolder source;
+    TestFolder card;
+    WriteTree(card.path(), {{"KT_Way/Maps/a.hdr", "h"},
+                            {"KT_Way/..\\Photos\\trip.jpg", "odd name"},
+                            {"KT_Way/a:b.dat", "odd name"},
+                            {"Photos/trip.jpg", "mine"}});
+    WriteTree(source.path(), {{"new.hdr", "new"}, {"what?.txt", "odd"}, {"x|y", "odd"}});
     const ScopedDrive sourceDrive('S', source.path());
     const ScopedDrive cardDrive('E', card.path());
     WizardState state;
@@ -345,11 +407,50 @@ TEST(ExecutorsOnLinkedFolders, WalksNeverFollowALinkOutOfTheTree) {
     ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\\\", boxes));
-    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
+    ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\KT_Way\\Maps", boxes));
 
-    EXPECT_EQ(ReadTree(outside.path()), (Tree{{"KT_Way/precious.txt", "keep"}}));
-    EXPECT_EQ(ReadTree(card.path() + "/dst"), (Tree{{"a.txt", "s-a"}}));
-    EXPECT_FALSE(card.Exists("dst/linked"));
+    EXPECT_EQ(ReadTree(card.path()), (Tree{{"KT_Way/..\\Photos\\trip.jpg", "odd name"},
+                                           {"KT_Way/a:b.dat", "odd name"},
+                                           {"KT_Way/Maps/new.hdr", "new"},
+                                           {"Photos/trip.jpg", "mine"}}));
+    EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess);
+    EXPECT_TRUE(boxes.texts().empty());
 }
+
+struct DeleteChoiceCase {
+    const char* name;
+    std::string path;
+    std::string naviFolder;
+    bool deleted;
+};
+
+void PrintTo(const DeleteChoiceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeleteWalkChoice : public testing::TestWithParam<DeleteChoiceCase> {};
+
+TEST_P(DeleteWalkChoice, TakesWholeFolderNamesAndTheApkExtension) {
+    const DeleteChoiceCase& c = GetParam();
+    EXPECT_EQ(DeleteWalkDeletesFile(c.path, c.naviFolder), c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DeleteWalkChoice,
+    testing::Values(
+        DeleteChoiceCase{"InTheNaviFolder", "E:\\\\KT_Way\\Maps\\a.hdr", "\\KT_Way", true},
+        DeleteChoiceCase{"DirectlyInTheNaviFolder", "E:\\KT_Way\\Navi.exe", "\\KT_Way", true},
+        DeleteChoiceCase{"FolderThatBeginsLikeIt", "E:\\\\KT_Way_Backup\\QVAPOI17_2019.dat",
+                         "\\KT_Way", false},
+        DeleteChoiceCase{"FolderThatEndsLikeIt", "E:\\My_KT_Way\\a.dat", "\\KT_Way", false},
+        DeleteChoiceCase{"FileNamedLikeIt", "E:\\KT_Way", "\\KT_Way", false},
+        DeleteChoiceCase{"OtherCase", "E:\\kt_way\\a.dat", "\\KT_Way", false},
+        DeleteChoiceCase{"NaviFolderWithTrailingBackslash", "E:\\KT_Way\\a.dat", "\\KT_Way\\",
+                         true},
+        DeleteChoiceCase{"ApkAnywhere", "E:\\app\\nav.apk", "\\KT_Way", true},
+        DeleteChoiceCase{"ApkInsideTheName", "E:\\Photos\\notes.apk.txt", "\\KT_Way", false},
+        DeleteChoiceCase{"ApkInAFolderName", "E:\\x.apk\\a.txt", "\\KT_Way", false},
+        DeleteChoiceCase{"EmptyNaviFolderTakesEverything", "E:\\music\\song.mp3", "", true}),
+    [](const testing::TestParamInfo<DeleteChoiceCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace

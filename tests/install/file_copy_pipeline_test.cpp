@@ -142,4 +142,51 @@ TEST_F(CopyPipeline, HoldsOnlyALittleBeyondTheFilesBeingCopied) {
     EXPECT_FALSE(pipeline.Writes(platform::ToNativePath("E:\\big").path));
 }
 
+TEST_F(CopyPipeline, AfterAHaltNoFurtherFileIsCopied) {
+    FileCopyPipeline pipeline;
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back("h" + std::to_string(i));
+        if (i == 3) {
+            pipeline.Halt();
+        }
+        pipeline.Give(FileToCopy(names.back(), 1000));
+    }
+    EXPECT_TRUE(pipeline.Halted());
+
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::optional<FileCopyPipeline::File> file = pipeline.TakeFinished(true);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->target, "E:\\" + names[i]);
+        if (i >= 3) {
+            EXPECT_EQ(file->kind, Kind::NotTried) << names[i];
+            EXPECT_FALSE(card_.Exists(names[i])) << names[i];
+        } else if (file->kind == Kind::Copy) {
+            EXPECT_EQ(file->error, platform::kErrorSuccess) << names[i];
+            EXPECT_TRUE(card_.Exists(names[i])) << names[i];
+        } else {
+            EXPECT_EQ(file->kind, Kind::NotTried) << "begun after the halt: " << names[i];
+            EXPECT_FALSE(card_.Exists(names[i])) << names[i];
+        }
+    }
+    EXPECT_TRUE(pipeline.HasRoomFor(1ull << 40)) << "files not tried hold no room";
+}
+
+TEST_F(CopyPipeline, ARefusedFileComesBackInItsPlaceUncopied) {
+    std::vector<FileCopyPipeline::File> files = {FileToCopy("a.txt", 10), FileToCopy("b.txt", 10),
+                                                 FileToCopy("c.txt", 10)};
+    files[1].kind = Kind::Refused;
+    files[1].error = platform::kErrorCantAccessFile;
+
+    const std::vector<FileCopyPipeline::File> taken = RunAll(std::move(files));
+
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_EQ(taken[1].target, "E:\\b.txt");
+    EXPECT_EQ(taken[1].kind, Kind::Refused);
+    EXPECT_EQ(taken[1].error, platform::kErrorCantAccessFile);
+    EXPECT_TRUE(card_.Exists("a.txt"));
+    EXPECT_FALSE(card_.Exists("b.txt"));
+    EXPECT_TRUE(card_.Exists("c.txt"));
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -208,6 +209,55 @@ TEST(CliInstall, AMissingImageEndsWithTheSourceBox) {
     EXPECT_EQ(run.Count("box: \\n找不到來源檔案目錄:\""), 1u);
     EXPECT_TRUE(run.Has("lines=stopped"));
     EXPECT_EQ(ReadTree(folder.path() + "/card"), (Tree{{"KT_Way/Maps/ABC.hdr", "old-map"}}));
+}
+
+// A link in the image is not followed: what it points at never reaches the
+// card, the link is reported like a file that cannot be copied, and the run
+// does not end with "更新完成".
+TEST(CliInstall, ALinkInTheImageIsNotFollowedAndTheRunFails) {
+    TestFolder folder;
+    WriteTree(folder.path() + "/card",
+              {{"KT_Way/Maps/ABC.hdr", "old-map"}, {"KT_Way/Save/QVAPOI17.dat", "user-poi"}});
+    WriteTree(folder.path() + "/image/SDCard", {{"KT_Way/Maps/ABC.hdr", "new-map"}});
+    WriteTree(folder.path() + "/elsewhere", {{"shadow", "secret"}});
+    std::filesystem::create_symlink(folder.path() + "/elsewhere/shadow",
+                                    folder.path() + "/image/SDCard/KT_Way/shadow");
+    const std::string appData = folder.MakeFolder("appdata");
+
+    const CliRun run = RunCli(
+        {"install", "--card", folder.path() + "/card", "--image", folder.path() + "/image/SDCard"},
+        appData);
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.Has("box: 複製檔案發生錯誤!(Code:1920L)\\nFolder:\"E:\\KT_Way\\shadow\"\\n"
+                "系統無法存取此檔案。"));
+    EXPECT_EQ(run.Count("box: 更新完成"), 0u);
+    EXPECT_EQ(ReadTree(folder.path() + "/card"),
+              (Tree{{"KT_Way/Maps/ABC.hdr", "new-map"}, {"KT_Way/Save/QVAPOI17.dat", "user-poi"}}));
+}
+
+// The navigation folder is matched as a whole folder name and ".apk" as an
+// extension: the driver's own backup folder and notes stay.
+TEST(CliInstall, KeepsFoldersThatOnlyBeginLikeTheNavigationFolder) {
+    TestFolder folder;
+    const Tree own = {{"KT_Way_Backup/QVAPOI17_2019.dat", "old poi"},
+                      {"Photos/notes.apk.txt", "notes"}};
+    Tree card = own;
+    card["KT_Way/Maps/ABC.hdr"] = "old-map";
+    WriteTree(folder.path() + "/card", card);
+    WriteTree(folder.path() + "/image/SDCard", {{"KT_Way/Maps/ABC.hdr", "new-map"}});
+    const std::string appData = folder.MakeFolder("appdata");
+
+    const CliRun run = RunCli(
+        {"install", "--card", folder.path() + "/card", "--image", folder.path() + "/image/SDCard"},
+        appData);
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.Has("box: 更新完成"));
+    Tree expected = own;
+    expected["KT_Way/Maps/ABC.hdr"] = "new-map";
+    EXPECT_EQ(ReadTree(folder.path() + "/card"), expected);
 }
 
 }  // namespace

@@ -4,14 +4,9 @@
 // what the page showed and what the card holds. Machines that forbid
 // mounting skip these tests.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +14,7 @@
 #include "install/card_space_check.h"
 #include "install/text_report.h"
 #include "install_test_support.h"
+#include "mounted_child.h"
 #include "platform/drive_map.h"
 #include "platform/paths.h"
 #include "support/private_tmpfs.h"
@@ -43,68 +39,14 @@ uint32_t MakeCard(const std::string& mountPoint, const Card& card) {
     });
 }
 
-struct ChildReport {
-    uint32_t setup = ~0u;
-    std::vector<std::string> lines;
-};
-
 // Forks; the child makes the card, runs `body` and sends its report lines.
 ChildReport RunOnCard(const std::string& mountPoint, const Card& card,
                       const std::function<std::vector<std::string>()>& body) {
-    ChildReport report;
-    int channel[2];
-    if (pipe(channel) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return report;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        ADD_FAILURE() << "no fork";
-        return report;
-    }
-    if (child == 0) {
-        close(channel[0]);
-        const uint32_t setup = MakeCard(mountPoint, card);
-        std::string message(reinterpret_cast<const char*>(&setup), sizeof setup);
-        if (setup == kReady) {
-            for (const std::string& line : body()) {
-                message += line + "\n";
-            }
-        }
-        const bool sent = write(channel[1], message.data(), message.size()) ==
-                          static_cast<ssize_t>(message.size());
-        _exit(sent ? 0 : 1);
-    }
-    close(channel[1]);
-    std::string received;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(channel[0], buffer, sizeof buffer)) > 0) {
-        received.append(buffer, static_cast<size_t>(got));
-    }
-    close(channel[0]);
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    if (received.size() >= sizeof report.setup) {
-        std::memcpy(&report.setup, received.data(), sizeof report.setup);
-        std::istringstream lines(received.substr(sizeof report.setup));
-        for (std::string line; std::getline(lines, line);) {
-            report.lines.push_back(line);
-        }
-    }
-    return report;
+    return RunInChild([&] { return MakeCard(mountPoint, card); }, body);
 }
 
-// The lines of a report that begin with `key`, without it.
 std::vector<std::string> Values(const ChildReport& report, const std::string& key) {
-    std::vector<std::string> values;
-    for (const std::string& line : report.lines) {
-        if (line.rfind(key, 0) == 0) {
-            values.push_back(line.substr(key.size()));
-        }
-    }
-    return values;
+    return report.Values(key);
 }
 
 std::vector<std::string> CardLines(const Tree& files) {

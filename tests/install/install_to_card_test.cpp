@@ -146,11 +146,102 @@ TEST_P(UserFiles, AreSavedBeforeTheUpdateAndPutBackAfterIt) {
     EXPECT_EQ(ReadTree(setup.card.path()), c.expectedCard);
     EXPECT_EQ(setup.state.MyPoiPathFormat, c.expectedPoiFormat);
     ASSERT_EQ(setup.boxes.boxes().size(), 1u);
-    EXPECT_EQ(setup.boxes.boxes()[0].text, "更新完成");
+    // The song outside the navigation data of a root install is kept on the PC.
+    EXPECT_EQ(setup.boxes.boxes()[0].text.rfind("更新完成", 0), 0u);
     EXPECT_EQ(setup.boxes.boxes()[0].icon, BoxIcon::Information);
     EXPECT_TRUE(harness.page->Completed());
-    EXPECT_TRUE(ListFolders(setup.appDataFolder.path()).empty()) << "the backup is deleted";
+    EXPECT_FALSE(
+        std::filesystem::exists(setup.appDataFolder.path() + "/" + harness.page->BackupId()))
+        << "the backup is deleted";
 }
+
+constexpr const char* kKeptNote =
+    "更新完成\n儲存卡上與導航資料無關的檔案(例如相片、音樂)已移到電腦上的這個資料夾:\n";
+
+// Files the delete line removes and the new image has no place for (their
+// top folder, or their name in the root, is not in the image) are kept in a
+// folder on the PC that the final message names.
+struct KeptCase {
+    const char* name;
+    std::string naviFolder;
+    Tree card;
+    Tree image;
+    Tree expectedCard;
+    Tree expectedKept;
+};
+
+void PrintTo(const KeptCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FilesOutsideTheNavigationData : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(FilesOutsideTheNavigationData, AreKeptOnThePcAndNamedAtTheEnd) {
+    const KeptCase& c = GetParam();
+    InstallSetup setup;
+    WriteTree(setup.card.path(), c.card);
+    WriteTree(setup.image, c.image);
+    setup.IdentifiedAs(c.naviFolder);
+    setup.boxes.Answer(kAnswerOk);
+    InstallHarness harness(setup.state, setup.boxes);
+
+    ASSERT_TRUE(harness.Run());
+
+    EXPECT_TRUE(harness.page->Completed());
+    EXPECT_EQ(ReadTree(setup.card.path()), c.expectedCard);
+    ASSERT_EQ(setup.boxes.texts().size(), 1u);
+    const std::string box = setup.boxes.texts()[0];
+    EXPECT_FALSE(
+        std::filesystem::exists(setup.appDataFolder.path() + "/" + harness.page->BackupId()))
+        << "the backup is deleted";
+    if (c.expectedKept.empty()) {
+        EXPECT_EQ(box, "更新完成");
+        EXPECT_TRUE(ListFolders(setup.appDataFolder.path()).empty());
+        return;
+    }
+    ASSERT_EQ(box.rfind(kKeptNote, 0), 0u) << box;
+    const std::string keptFolder = box.substr(std::string(kKeptNote).size());
+    EXPECT_EQ(keptFolder.rfind(setup.appDataFolder.path() + "/", 0), 0u) << keptFolder;
+    EXPECT_EQ(ReadTree(keptFolder), c.expectedKept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, FilesOutsideTheNavigationData,
+    testing::Values(KeptCase{"DataInTheRootKeepsPhotosMusicAndLooseFiles",
+                             "",
+                             {{"Maps/old.hdr", "old"},
+                              {"Navi.exe", "old-exe"},
+                              {"Save/QVAPOI17.dat", "user-poi"},
+                              {"Photos/trip.jpg", "photo"},
+                              {"Photos/2019/beach.jpg", "beach"},
+                              {"music/song.mp3", "song"},
+                              {"notes.txt", "notes"},
+                              {"Sounds/own.wav", "voice"}},
+                             {{"Maps/new.hdr", "new"}, {"NAVI.EXE", "new-exe"}},
+                             {{"Maps/new.hdr", "new"},
+                              {"NAVI.EXE", "new-exe"},
+                              {"Save/QVAPOI17.dat", "user-poi"},
+                              {"Sounds/own.wav", "voice"}},
+                             {{"Photos/trip.jpg", "photo"},
+                              {"Photos/2019/beach.jpg", "beach"},
+                              {"music/song.mp3", "song"},
+                              {"notes.txt", "notes"}}},
+                    KeptCase{"NaviFolderKeepsApksElsewhere",
+                             "\\KT_Way",
+                             {{"KT_Way/Maps/old.hdr", "old"},
+                              {"KT_Way/Own/mine.txt", "inside"},
+                              {"app/nav.apk", "apk"},
+                              {"music/song.mp3", "song"}},
+                             {{"KT_Way/Maps/new.hdr", "new"}},
+                             {{"KT_Way/Maps/new.hdr", "new"}, {"music/song.mp3", "song"}},
+                             {{"app/nav.apk", "apk"}}},
+                    KeptCase{"NothingOutsideTheImage",
+                             "\\KT_Way",
+                             {{"KT_Way/Maps/old.hdr", "old"}, {"music/song.mp3", "song"}},
+                             {{"KT_Way/Maps/new.hdr", "new"}},
+                             {{"KT_Way/Maps/new.hdr", "new"}, {"music/song.mp3", "song"}},
+                             {}}),
+    [](const testing::TestParamInfo<KeptCase>& testInfo) { return testInfo.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UserFiles,

@@ -1,0 +1,72 @@
+#include "install/kept_card_files.h"
+
+#include <cstdio>
+
+#include "install/walk_rules.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr const char* kKeptFolderName = "QUORVA保留的儲存卡檔案";
+constexpr int kMaxSameSecond = 100;
+
+std::string FoldedAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<RemovedFile> FilesToKeep(const std::vector<RemovedFile>& removed,
+                                     const std::string& source,
+                                     const std::set<std::string>& putBackFiles) {
+    std::vector<platform::FindData> entries;
+    ListWalkEntries(source, entries);
+    std::set<std::string> imageNames;
+    for (const platform::FindData& entry : entries) {
+        imageNames.insert(FoldedAscii(entry.name));
+    }
+    std::vector<RemovedFile> kept;
+    for (const RemovedFile& file : removed) {
+        const std::string top = file.relative.substr(0, file.relative.find('\\'));
+        if (imageNames.count(FoldedAscii(top)) == 0 && putBackFiles.count(file.nativePath) == 0) {
+            kept.push_back(file);
+        }
+    }
+    return kept;
+}
+
+std::string NewKeptFolder(const std::string& base) {
+    const platform::SystemTime now = platform::GetLocalTime();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u%02u%02u",
+                  static_cast<unsigned>(now.wYear), static_cast<unsigned>(now.wMonth),
+                  static_cast<unsigned>(now.wDay), static_cast<unsigned>(now.wHour),
+                  static_cast<unsigned>(now.wMinute), static_cast<unsigned>(now.wSecond));
+    const std::string parent = base + "\\" + kKeptFolderName + "\\" + stamp;
+    std::string folder = parent;
+    for (int n = 2; n <= kMaxSameSecond &&
+                    platform::GetFileAttributes(folder) != platform::kInvalidFileAttributes;
+         ++n) {
+        folder = parent + " (" + std::to_string(n) + ")";
+    }
+    return folder + "\\";
+}
+
+std::optional<FileFailure> SaveKeptFiles(const std::vector<RemovedFile>& files,
+                                         const std::string& folder) {
+    for (const RemovedFile& file : files) {
+        if (std::optional<FileFailure> failure =
+                CopyChecked(file.path, folder + file.relative, true)) {
+            failure->file = file.path;
+            return failure;
+        }
+    }
+    return std::nullopt;
+}

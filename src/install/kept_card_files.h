@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "install/card_space_check.h"
+#include "install/user_data_backup.h"
+
+// The delete line removes every file of the navigation data, and with the
+// data in the card's root that is every file but the voice folders: photos
+// and music too. Files the new image has no place for are kept in a folder
+// on the PC, which the last message names.
+
+// The removed files whose top folder (or name, in the card's root) is not
+// among the top-level names of the image below `source`, compared ignoring
+// case as the card does. The user's files that go back are left out.
+std::vector<RemovedFile> FilesToKeep(const std::vector<RemovedFile>& removed,
+                                     const std::string& source,
+                                     const std::set<std::string>& putBackFiles);
+
+// A folder for them below `base` that does not exist yet:
+// "<base>\QUORVA保留的儲存卡檔案\<date> <time>\".
+std::string NewKeptFolder(const std::string& base);
+
+// Copies each file into `folder` by its path below the delete line's folder
+// and checks it; stops at the first that fails and answers it.
+std::optional<FileFailure> SaveKeptFiles(const std::vector<RemovedFile>& files,
+                                         const std::string& folder);
