@@ -19,8 +19,16 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setPalette(colours);
     setFixedSize(DialogUnitsToPixelsX(dialog.width), DialogUnitsToPixelsY(dialog.height));
     ground_ = LoadAboutGround(devicePixelRatioF());
+    bool nameDone = false;
     for (const ControlTemplate& control : dialog.controls) {
         QWidget* widget = CreateTemplateControl(this, control);
+        if (control.kind == ControlKind::Static && !nameDone) {
+            // The first text is the product name: larger and bold.
+            QFont name = ArialFont(140);
+            name.setBold(true);
+            widget->setFont(name);
+            nameDone = true;
+        }
         if (control.id == 1) {
             connect(qobject_cast<QPushButton*>(widget), &QPushButton::clicked, this,
                     &QDialog::accept);

@@ -33,7 +33,7 @@ void CImgCheckButton::paintEvent(QPaintEvent*) {
     if (!image.isNull()) {
         painter.drawPixmap(QPointF(0, 0), image);
     }
-    if (hasFocus()) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         // Keyboard users must see which box the space bar toggles.
         QPen pen(Qt::white, 1, Qt::DotLine);
         painter.setPen(pen);

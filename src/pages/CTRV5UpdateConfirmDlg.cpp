@@ -7,7 +7,8 @@ CTRV5UpdateConfirmDlg::CTRV5UpdateConfirmDlg(PageServices services, SharedRect* 
                                              QWidget* parent)
     : CKioskDialog(364, services, rect, parent) {
     SetBackground(309);
-    SetTitleBody(QString::fromUtf8(kTrv5Question), QString());
+    // The question alone does not say what No means; the body tells both answers.
+    SetTitleBody(QString::fromUtf8(kTrv5Question), QString::fromUtf8(kTrv5Explanation));
     InitPage(Placement::WhenSet);
 }
 

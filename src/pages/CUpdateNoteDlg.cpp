@@ -14,6 +14,8 @@ CUpdateNoteDlg::CUpdateNoteDlg(PageServices services, SharedRect* rect, QWidget*
     const ReleaseNote note = ReadReleaseNote(services_.state);
     notePath_ = note.path;
     if (auto* box = ControlAs<QPlainTextEdit>(1011)) {
+        // Long lines wrap: a driver should not have to scroll sideways to read.
+        box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         box->setPlainText(EditBoxText(note.text));
         box->setAccessibleName(QStringLiteral("地圖更新內容說明"));
     }

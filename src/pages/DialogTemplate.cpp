@@ -197,7 +197,8 @@ std::vector<DialogTemplate> ParseDialogTemplates(std::string_view text, std::str
         open->controls.push_back(std::move(control));
     }
     if (open) {
-        return fail("dialog " + std::to_string(open->id) + " has no END");
+        error = "dialog " + std::to_string(open->id) + " has no END";
+        return {};
     }
     error.clear();
     return templates;

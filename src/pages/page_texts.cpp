@@ -33,6 +33,9 @@ const char* FailReasonText(int failReason) {
 }
 
 const char* const kTrv5Question = "是否要更新版本為Trivanta V5";
+const char* const kTrv5Explanation =
+    "選「是」：改用 Trivanta V5 版本的地圖資料更新。\n"
+    "選「否」：以您記憶卡上目前版本的地圖資料更新。";
 
 std::optional<std::string> VersionCodeNumbered(const std::vector<tagVersion>& versions,
                                                int wanted) {

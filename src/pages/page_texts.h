@@ -18,8 +18,9 @@ extern const char* const kNoticeBody;
 extern const char* const kCardFailureHeading;
 const char* FailReasonText(int failReason);
 
-// The Trivanta V5 question (page 14).
+// The Trivanta V5 question (page 14), and what each answer does.
 extern const char* const kTrv5Question;
+extern const char* const kTrv5Explanation;
 
 // The version code page 14 takes for an answer: the text of the first
 // VersionList entry numbered `wanted` (1 for Yes, 0 for No). The walk stops

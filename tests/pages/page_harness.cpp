@@ -25,7 +25,11 @@ void PageUnderTest::Build(int id) {
 }
 
 uint32_t RunPage(CKioskDialog& page, const std::function<void(CKioskDialog&)>& act, int limitMs) {
-    QTimer::singleShot(0, &page, [&page, act] { act(page); });
+    QTimer::singleShot(0, &page, [&page, act] {
+        // Shortcuts such as F1 act on the active window only.
+        QApplication::setActiveWindow(&page);
+        act(page);
+    });
     QTimer watchdog;
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, &page, [&page] {

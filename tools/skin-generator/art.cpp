@@ -67,23 +67,24 @@ void Wordmark(QPainter& p, QPointF at, int pixels) {
 
 // The ground every page skin shares: night-blue field, a header band with
 // the wordmark and a route to a pin, an amber rule under the header.
+// White text goes below the rule (y 106 on).
 void PageGround(QPainter& p, const QString& subtitle = QStringLiteral("車載導航圖資更新精靈")) {
     QLinearGradient field(0, 0, 0, 480);
     field.setColorAt(0, kNightTop);
     field.setColorAt(1, kNightBottom);
     p.fillRect(QRectF(0, 0, 640, 480), field);
 
-    p.fillRect(QRectF(0, 0, 640, 118), kHeader);
-    p.fillRect(QRectF(0, 118, 640, 2), kAmber);
+    p.fillRect(QRectF(0, 0, 640, 104), kHeader);
+    p.fillRect(QRectF(0, 104, 640, 2), kAmber);
 
-    Wordmark(p, QPointF(80, 30), 30);
-    Text(p, QRectF(80, 74, 340, 24), subtitle, 15, kMuted);
+    Wordmark(p, QPointF(80, 22), 30);
+    Text(p, QRectF(80, 64, 340, 24), subtitle, 15, kMuted);
 
     // A route from a start point to the destination pin, right of the name.
     QPainterPath route;
-    route.moveTo(440, 92);
-    route.cubicTo(490, 96, 500, 58, 540, 62);
-    route.cubicTo(572, 65, 580, 44, 590, 40);
+    route.moveTo(440, 80);
+    route.cubicTo(490, 84, 500, 50, 540, 54);
+    route.cubicTo(572, 57, 580, 38, 590, 34);
     QPen dashes(kTeal, 3, Qt::DashLine, Qt::RoundCap);
     dashes.setDashPattern({2.0, 2.2});
     p.setPen(dashes);
@@ -91,8 +92,8 @@ void PageGround(QPainter& p, const QString& subtitle = QStringLiteral("車載導
     p.drawPath(route);
     p.setPen(QPen(Qt::white, 2.5));
     p.setBrush(kHeader);
-    p.drawEllipse(QPointF(440, 92), 5, 5);
-    Pin(p, QPointF(592, 44), 30, kAmber);
+    p.drawEllipse(QPointF(440, 80), 5, 5);
+    Pin(p, QPointF(592, 38), 28, kAmber);
 }
 
 void Hint(QPainter& p, qreal top, const QString& text) {
@@ -198,7 +199,7 @@ void DrawInsertCard(QPainter& p) {
 
 void DrawReleaseNotes(QPainter& p) {
     PageGround(p);
-    Text(p, QRectF(32, 128, 560, 32), QStringLiteral("地圖更新內容說明"), 22, Qt::white, true);
+    Text(p, QRectF(32, 124, 560, 32), QStringLiteral("地圖更新內容說明"), 22, Qt::white, true);
 }
 
 // The option page: both check-box captions, or only the first for packages
