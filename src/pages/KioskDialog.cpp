@@ -83,6 +83,13 @@ void CKioskDialog::EndPage(uint32_t result) {
     done(static_cast<int>(result));
 }
 
+int CKioskDialog::exec() {
+    if (ended_) {
+        return result();
+    }
+    return QDialog::exec();
+}
+
 QWidget* CKioskDialog::Control(int id) const {
     for (const auto& [controlId, widget] : controls_) {
         if (controlId == id && widget) {

@@ -47,6 +47,9 @@ class CKioskDialog : public QDialog {
     // Ends the page. A result that names a next page first hands the window's
     // position on through the shared rectangle.
     void EndPage(uint32_t result);
+    // Runs the page modally; a page that ended while it was being built
+    // answers its result at once instead of showing.
+    int exec() override;
     // Whether the page has ended (EndPage ran).
     bool Ended() const { return ended_; }
 

@@ -79,6 +79,15 @@ INSTANTIATE_TEST_SUITE_P(Pages, SimplePageTransition, testing::ValuesIn(kCases),
                              return std::string(param.param.name);
                          });
 
+// A page that ends while it is being built never shows and answers its result.
+TEST(PageBase, APageEndedBeforeItRunsAnswersAtOnce) {
+    PageUnderTest t;
+    t.Build(1);
+    t.page->EndPage(MakeResult(2, kControlOk));
+    EXPECT_EQ(static_cast<uint32_t>(t.page->exec()), MakeResult(2, kControlOk));
+    EXPECT_FALSE(t.page->isVisible());
+}
+
 // Every row of the wizard's transition table for these pages is covered above.
 TEST(PageTransitionTable, EveryRowOfTheSimplePagesHasACase) {
     for (int page : {1, 2, 3, 5, 10, 11, 12, 14}) {
