@@ -6,20 +6,20 @@
 #include <QVBoxLayout>
 
 #include "app/page_table.h"
+#include "pages/PageResources.h"
 
-PlaceholderDlg::PlaceholderDlg(int pageId, PageServices services, SharedRect* rect,
-                               QWidget* parent)
-    : CKioskDialog(services, rect, parent), pageId_(pageId) {
+PlaceholderDlg::PlaceholderDlg(int pageId, PageServices services, SharedRect* rect, QWidget* parent)
+    : CKioskDialog(0, services, rect, parent), pageId_(pageId) {
     const PageInfo* info = FindPage(pageId);
     setObjectName(QStringLiteral("page%1").arg(pageId));
-    setFixedSize(640, 480);
+    SetBackground(309);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(
-        QStringLiteral("%1  (頁 %2)").arg(QString::fromUtf8(info ? info->className : "?")).arg(pageId),
-        this);
-    QFont font = title->font();
-    font.setPointSize(16);
-    title->setFont(font);
+    layout->setContentsMargins(80, 140, 40, 24);
+    auto* title = new QLabel(QStringLiteral("%1  (頁 %2)")
+                                 .arg(QString::fromUtf8(info ? info->className : "?"))
+                                 .arg(pageId),
+                             this);
+    title->setFont(ArialFont(160));
     layout->addWidget(title);
     layout->addWidget(new QLabel(QStringLiteral("此頁面尚未完成。"), this));
     layout->addStretch(1);

@@ -6,9 +6,9 @@
 // button per row of the page's transitions, each ending with that row's result.
 class PlaceholderDlg : public CKioskDialog {
     Q_OBJECT
-public:
+  public:
     PlaceholderDlg(int pageId, PageServices services, SharedRect* rect, QWidget* parent = nullptr);
 
-private:
+  private:
     int pageId_;
 };

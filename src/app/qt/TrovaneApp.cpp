@@ -3,18 +3,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/page_table.h"
 #include "app/startup.h"
 #include "app/strings.h"
-#include "pages/PlaceholderDlg.h"
+#include "pages/PageFactory.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/removable_drives.h"
 
-CTrovaneApp::CTrovaneApp(WizardState& state) : state_(state) { ApplyStartupDefaults(state_); }
+CTrovaneApp::CTrovaneApp(WizardState& state) : state_(state) {
+    ApplyStartupDefaults(state_);
+}
 
 CTrovaneApp::~CTrovaneApp() = default;
 
@@ -36,28 +40,55 @@ bool CTrovaneApp::InitInstance() {
     return true;
 }
 
-void CTrovaneApp::RunWizard() { RunPageLoop(loop_, *this, state_); }
+void CTrovaneApp::RunWizard() {
+    RunPageLoop(loop_, *this, state_);
+}
 
 uint32_t CTrovaneApp::RunPage(int id, SharedRect& rect) {
-    auto* page = new PlaceholderDlg(id, PageServices{state_, boxes_}, &rect);
-    currentPage_ = page;
-    // A demo without a display: picture the first page, then leave.
-    const QByteArray screenshot = qgetenv("QUORVA_SCREENSHOT");
-    if (!screenshot.isEmpty() && !screenshotTaken_) {
-        screenshotTaken_ = true;
-        QTimer::singleShot(500, page, [page, screenshot] {
-            const QString path = QString::fromLocal8Bit(screenshot);
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            if (!page->grab().save(path)) {
-                std::fprintf(stderr, "quorva-wizard: cannot save %s\n", screenshot.constData());
-            }
-            page->EndPage(0);
-        });
+    std::unique_ptr<CKioskDialog> page = CreatePage(id, PageServices{state_, boxes_}, &rect);
+    if (!page) {
+        return kControlCancel;
     }
+    currentPage_ = page.get();
+    PictureForDemo(*page, id);
     const auto result = static_cast<uint32_t>(page->exec());
     currentPage_.clear();
-    delete page;
     return result;
+}
+
+void CTrovaneApp::PictureForDemo(CKioskDialog& page, int id) {
+    // A demo without a display. QUORVA_SCREENSHOT: picture the first page,
+    // then leave. QUORVA_DEMO_WALK=DIR: picture every page as DIR/page-<id>.png,
+    // press Next on the first three and leave at the fourth.
+    const QByteArray screenshot = qgetenv("QUORVA_SCREENSHOT");
+    const QByteArray walk = qgetenv("QUORVA_DEMO_WALK");
+    QString path;
+    bool goOn = false;
+    if (!walk.isEmpty()) {
+        path = QStringLiteral("%1/page-%2.png").arg(QString::fromLocal8Bit(walk)).arg(id);
+        goOn = id >= 1 && id <= 3;
+    } else if (!screenshot.isEmpty() && !screenshotTaken_) {
+        screenshotTaken_ = true;
+        path = QString::fromLocal8Bit(screenshot);
+    } else {
+        return;
+    }
+    QPointer<CKioskDialog> shown = &page;
+    QTimer::singleShot(500, &page, [shown, path, goOn] {
+        if (!shown) {
+            return;
+        }
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!shown->grab().save(path)) {
+            std::fprintf(stderr, "quorva-wizard: cannot save %s\n", path.toLocal8Bit().constData());
+        }
+        QPushButton* next = shown->Button(kControlOk);
+        if (goOn && next != nullptr && next->isVisible() && next->isEnabled()) {
+            next->click();
+        } else {
+            shown->EndPage(0);
+        }
+    });
 }
 
 void CTrovaneApp::RaiseCurrentPage() {

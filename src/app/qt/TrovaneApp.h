@@ -14,7 +14,7 @@ class CKioskDialog;
 // The application: start-up in the wizard's order, the page loop over real
 // pages, and the shut-down.
 class CTrovaneApp : public PageFactory {
-public:
+  public:
     explicit CTrovaneApp(WizardState& state);
     ~CTrovaneApp() override;
 
@@ -28,8 +28,9 @@ public:
 
     uint32_t RunPage(int id, SharedRect& rect) override;
 
-private:
+  private:
     void RaiseCurrentPage();
+    void PictureForDemo(CKioskDialog& page, int id);
 
     WizardState& state_;
     QtMessageBoxService boxes_;

@@ -2,9 +2,13 @@
 #include <QTimer>
 
 #include "app/qt/TrovaneApp.h"
+#include "pages/PageResources.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    QApplication::setWindowIcon(ApplicationIcon());
+    // "Arial" of the pages, also for message boxes and menus.
+    QApplication::setFont(ArialFont(120));
     WizardState state;
     CTrovaneApp app(state);
     if (!app.InitInstance()) {
