@@ -14,6 +14,7 @@
 #include "app/wizard_state.h"
 #include "card/map_identification.h"
 #include "demo_layout.h"
+#include "demo_road.h"
 #include "e2e_support.h"
 #include "extract/card_image_check.h"
 #include "extract/decompress_session.h"
@@ -44,6 +45,34 @@ std::string Sha1Of(const std::string& path) {
     return digest.output.substr(0, 40);
 }
 
+// The update list the service gives for a card, as the wizard's query reads it.
+std::map<std::string, std::string> QueryUpdate(const std::string& card,
+                                               const std::string& service) {
+    const CommandResult query =
+        RunCommand(Cli("query --card " + ShellQuote(card) + " --service " + service));
+    EXPECT_EQ(query.exitCode, 0) << query.output;
+    return e2e::ValuesOf(query.output);
+}
+
+// Downloads the files a query listed into `program`/更新精靈.
+void DownloadListed(const std::map<std::string, std::string>& listed, const std::string& program) {
+    ASSERT_TRUE(listed.count("UpdateFileUris") && listed.count("UpdateFileHashes"));
+    std::string arguments = "download --dest " + ShellQuote(program);
+    std::istringstream uris(listed.at("UpdateFileUris"));
+    std::istringstream hashes(listed.at("UpdateFileHashes"));
+    std::string uri;
+    std::string hash;
+    while (std::getline(uris, uri, '|') && std::getline(hashes, hash, '|')) {
+        arguments += " " + ShellQuote(uri + "=" + hash);
+    }
+    const CommandResult download = RunCommand(Cli(arguments));
+    ASSERT_EQ(download.exitCode, 0) << download.output;
+}
+
+std::string DownloadFolderOf(const std::string& program) {
+    return program + "/更新精靈";
+}
+
 class DemoUpdateTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -59,31 +88,6 @@ class DemoUpdateTest : public ::testing::Test {
     }
 
     void SetUp() override { ASSERT_TRUE(service_->running()) << service_->startError(); }
-
-    // The update list the service gives for the demo card, as the wizard's
-    // query reads it.
-    std::map<std::string, std::string> Query(const std::string& card) {
-        const CommandResult query = RunCommand(
-            Cli("query --card " + ShellQuote(card) + " --service " + service_->baseUrl()));
-        EXPECT_EQ(query.exitCode, 0) << query.output;
-        return e2e::ValuesOf(query.output);
-    }
-
-    // Downloads the update the query lists into `program`/更新精靈.
-    void Download(const std::map<std::string, std::string>& listed, const std::string& program) {
-        std::string arguments = "download --dest " + ShellQuote(program);
-        std::istringstream uris(listed.at("UpdateFileUris"));
-        std::istringstream hashes(listed.at("UpdateFileHashes"));
-        std::string uri;
-        std::string hash;
-        while (std::getline(uris, uri, '|') && std::getline(hashes, hash, '|')) {
-            arguments += " " + ShellQuote(uri + "=" + hash);
-        }
-        const CommandResult download = RunCommand(Cli(arguments));
-        ASSERT_EQ(download.exitCode, 0) << download.output;
-    }
-
-    static std::string DownloadFolder(const std::string& program) { return program + "/更新精靈"; }
 
     static TestFolder* folder_;
     static e2e::DemoUpdate* demo_;
@@ -107,7 +111,7 @@ TEST_F(DemoUpdateTest, CardIsIdentifiedByItsNavigationFolderAndKeyFile) {
 }
 
 TEST_F(DemoUpdateTest, ServiceOffersTheUpdateForTheCardsProduct) {
-    const auto listed = Query(demo_->card);
+    const auto listed = QueryUpdate(demo_->card, service_->baseUrl());
     EXPECT_EQ(listed.at("ProductId"), demo::kProductId);
     std::vector<std::string> models;
     for (const demo::Model& model : demo::kModels) {
@@ -146,8 +150,8 @@ TEST_F(DemoUpdateTest, TheSetHasThreeVolumesThatPassTheSizeCheck) {
 TEST_F(DemoUpdateTest, ExtractionWorkerPlacesTheDownloadsAsTheCardImage) {
     TestFolder work;
     const std::string program = work.MakeFolder("program");
-    const auto listed = Query(demo_->card);
-    ASSERT_NO_FATAL_FAILURE(Download(listed, program));
+    const auto listed = QueryUpdate(demo_->card, service_->baseUrl());
+    ASSERT_NO_FATAL_FAILURE(DownloadListed(listed, program));
 
     ScopedDrive card('E', demo_->card);
     WizardState state;
@@ -169,7 +173,7 @@ TEST_F(DemoUpdateTest, ExtractionWorkerPlacesTheDownloadsAsTheCardImage) {
     EXPECT_TRUE(boxes.texts().empty()) << e2e::Join(boxes.texts(), "\n");
 
     EXPECT_TRUE(CheckExtractedImage(*session));
-    const std::string image = DownloadFolder(program) + "/" + state.SDCardFolder;
+    const std::string image = DownloadFolderOf(program) + "/" + state.SDCardFolder;
     EXPECT_EQ(e2e::FilesOf(image), e2e::FilesOf(demo_->image));
     EXPECT_EQ(platform::ToNativePath(state.WorkFolder).path, image);
 
@@ -188,20 +192,20 @@ void PrintTo(const Choice& choice, std::ostream* out) {
     *out << choice.name;
 }
 
-class DemoInstallTest : public DemoUpdateTest, public ::testing::WithParamInterface<Choice> {};
+class DemoInstallTest : public ::testing::TestWithParam<Choice> {};
 
 // download, extract and install as the command-line tools run them.
 TEST_P(DemoInstallTest, CommandLineToolsCarryTheCardToTheNewImage) {
     const Choice choice = GetParam();
+    e2e::DemoRoad road;
+    ASSERT_TRUE(road.service().running()) << road.service().startError();
     TestFolder work;
-    const std::string card = work.path() + "/card";
-    e2e::CopyTree(demo_->card, card);
-    const auto cardBefore = e2e::FilesOf(card);
     const std::string program = work.MakeFolder("program");
-    ASSERT_NO_FATAL_FAILURE(Download(Query(card), program));
+    ASSERT_NO_FATAL_FAILURE(
+        DownloadListed(QueryUpdate(road.card(), road.service().baseUrl()), program));
 
     const std::string image = work.path() + "/image/SDCard";
-    const std::string downloads = DownloadFolder(program) + "/";
+    const std::string downloads = DownloadFolderOf(program) + "/";
     const CommandResult set =
         RunCommand(Cli("extract " + ShellQuote(downloads + demo::VolumeName(1)) + " " +
                        ShellQuote(image + "/" + demo::kNaviFolder + "/Maps")));
@@ -209,31 +213,17 @@ TEST_P(DemoInstallTest, CommandLineToolsCarryTheCardToTheNewImage) {
     const CommandResult single = RunCommand(
         Cli("extract " + ShellQuote(downloads + demo::kSingleArchive) + " " + ShellQuote(image)));
     ASSERT_EQ(single.exitCode, 0) << single.output;
-    ASSERT_EQ(e2e::FilesOf(image), e2e::FilesOf(demo_->image));
+    ASSERT_EQ(e2e::FilesOf(image), e2e::FilesOf(road.demo().image));
 
     const CommandResult install = RunCommand(
-        Cli("install --card " + ShellQuote(card) + " --image " + ShellQuote(image) +
+        Cli("install --card " + ShellQuote(road.card()) + " --image " + ShellQuote(image) +
             " --product-id " + demo::kProductId + " --keep-poi " + (choice.keepPoi ? "1" : "0") +
             " --keep-recent " + (choice.keepRecent ? "1" : "0")));
     ASSERT_EQ(install.exitCode, 0) << install.output;
     EXPECT_NE(install.output.find("box: 更新完成"), std::string::npos) << install.output;
+    EXPECT_EQ(e2e::FilesOf(road.card()), road.CardAfterUpdate(choice.keepPoi, choice.keepRecent));
 
-    // The new image, with the driver's own files where they were kept and
-    // the card's other files untouched.
-    std::map<std::string, std::string> expected = e2e::FilesOf(demo_->image);
-    const std::string navi = std::string(demo::kNaviFolder) + "/";
-    for (const char* file : demo::kUserFiles) {
-        const bool chosen = file == std::string(demo::kUserPoiFile)      ? choice.keepPoi
-                            : file == std::string(demo::kUserRecentFile) ? choice.keepRecent
-                                                                         : true;
-        if (chosen) {
-            expected[navi + file] = cardBefore.at(navi + file);
-        }
-    }
-    expected[demo::kOtherCardFile] = cardBefore.at(demo::kOtherCardFile);
-    EXPECT_EQ(e2e::FilesOf(card), expected);
-
-    const CommandResult identify = RunCommand(Cli("identify " + ShellQuote(card)));
+    const CommandResult identify = RunCommand(Cli("identify " + ShellQuote(road.card())));
     EXPECT_EQ(e2e::ValuesOf(identify.output)["CardMapDate"], std::to_string(demo::kUpdateMapDate));
 }
 

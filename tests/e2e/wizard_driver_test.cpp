@@ -11,6 +11,7 @@
 
 #include "app/page_table.h"
 #include "app/strings.h"
+#include "demo_road.h"
 #include "e2e_support.h"
 #include "support/run_command.h"
 #include "support/test_folder.h"
@@ -46,12 +47,7 @@ std::pair<int, int> PngSize(const std::string& path) {
 class WizardDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        demo_ = e2e::MakeDemoUpdate(folder_.path() + "/demo");
-        options_.wizard = QUORVA_WIZARD_PATH;
-        options_.workFolder = folder_.path() + "/work";
-        options_.drives['E'] = demo_.card;
-        // Nothing listens there: no page of these roads may ask the service.
-        options_.serviceBase = "http://127.0.0.1:9";
+        ASSERT_TRUE(road_.service().running()) << road_.service().startError();
     }
 
     // Starts the wizard and waits for its first page.
@@ -74,12 +70,11 @@ class WizardDriverTest : public ::testing::Test {
     }
 
     TestFolder folder_;
-    e2e::DemoUpdate demo_;
-    wizarddrive::LaunchOptions options_;
+    e2e::DemoRoad road_;
+    wizarddrive::LaunchOptions& options_ = road_.options();
 };
 
 TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
-    const auto cardBefore = e2e::FilesOf(demo_.card);
     wizarddrive::WizardDriver driver(options_);
     ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
     const auto first = driver.Page();
@@ -104,8 +99,8 @@ TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
     // Nothing left behind: no work folder beside the program, no backup, and
     // the card as it was.
     EXPECT_EQ(e2e::EntriesOf(driver.folders().program), std::vector<std::string>{"quorva-wizard"});
-    EXPECT_TRUE(e2e::EntriesOf(driver.folders().data).empty());
-    EXPECT_EQ(e2e::FilesOf(demo_.card), cardBefore);
+    EXPECT_TRUE(road_.DataEntries().empty());
+    EXPECT_EQ(e2e::FilesOf(road_.card()), road_.cardBefore());
 }
 
 TEST_F(WizardDriverTest, ControlsListTheButtonsWithTheirTexts) {
@@ -184,6 +179,36 @@ TEST_F(WizardDriverTest, PicturesShowThePageAndTheBoxOverIt) {
     EXPECT_NE(e2e::ReadFile(plain), e2e::ReadFile(withBox));
 }
 
+// The road taken is on record, pictures included, also for the page that was
+// shown before pictures were asked for.
+TEST_F(WizardDriverTest, HistoryNotesEveryPageAndBoxInOrderWithPictures) {
+    wizarddrive::WizardDriver driver(options_);
+    ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
+    const std::string pictures = folder_.path() + "/road";
+    ASSERT_TRUE(driver.AutoShot(pictures)) << driver.error();
+    ASSERT_TRUE(driver.Click(ButtonFor(2, kControlOk))) << driver.error();
+    ASSERT_TRUE(driver.WaitForPage(2, kPageWaitMs)) << driver.error();
+    ASSERT_NO_FATAL_FAILURE(CloseAndAnswer(driver, "否"));
+    ASSERT_TRUE(driver.WaitForPage(2, kPageWaitMs)) << driver.error();
+
+    const auto history = driver.History();
+    ASSERT_TRUE(history) << driver.error();
+    ASSERT_EQ(history->size(), 3u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"page", pictures + "/01-page1.png"},
+        {"page", pictures + "/02-page2.png"},
+        {"box", pictures + "/03-box.png"}};
+    const auto page = driver.Page();
+    ASSERT_TRUE(page);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ((*history)[i].kind, expected[i].first) << i;
+        EXPECT_EQ((*history)[i].picture, expected[i].second) << i;
+        EXPECT_EQ(PngSize(expected[i].second), std::make_pair(page->width, page->height)) << i;
+    }
+    EXPECT_EQ((*history)[2].text, LoadString(IDS_CONFIRM_LEAVE));
+    EXPECT_EQ(driver.PagesShown(), (std::vector<int>{1, 2}));
+}
+
 TEST_F(WizardDriverTest, QuitEndsTheWizardEvenWhileABoxWaits) {
     wizarddrive::WizardDriver driver(options_);
     ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
@@ -200,18 +225,19 @@ TEST_F(WizardDriverTest, QuitEndsTheWizardEvenWhileABoxWaits) {
 // that fails and saying why.
 TEST_F(WizardDriverTest, CommandLineDriverRunsStepsAndStopsAtAFailure) {
     const std::string tool = std::string(QUORVA_WIZARD_DRIVE_PATH) +
-                             " --drive E=" + ShellQuote(demo_.card) +
-                             " --service http://127.0.0.1:9";
+                             " --drive E=" + ShellQuote(road_.card()) + " --service " +
+                             road_.service().baseUrl();
     const std::string shot = folder_.path() + "/shots/two.png";
-    const CommandResult road = RunCommand(tool + " --work " + ShellQuote(folder_.path() + "/road") +
-                                          " wait-page=1 click=" + ButtonFor(2, kControlOk) +
-                                          " wait-page=2 shot=" + ShellQuote(shot) +
-                                          " close wait-box answer=是 wait-exit=0 2>&1");
-    EXPECT_EQ(road.exitCode, 0) << road.output;
-    EXPECT_NE(road.output.find("box [question] " + std::string(LoadString(IDS_CONFIRM_LEAVE))),
+    const CommandResult walked = RunCommand(
+        tool + " --work " + ShellQuote(folder_.path() + "/road") +
+        " wait-page=1 click=" + ButtonFor(2, kControlOk) + " wait-page=2 shot=" + ShellQuote(shot) +
+        " close wait-box answer=是 wait-exit=0 2>&1");
+    EXPECT_EQ(walked.exitCode, 0) << walked.output;
+    EXPECT_NE(walked.output.find("box [question] " + std::string(LoadString(IDS_CONFIRM_LEAVE))),
               std::string::npos)
-        << road.output;
-    EXPECT_NE(road.output.find("the wizard ended: exit code 0"), std::string::npos) << road.output;
+        << walked.output;
+    EXPECT_NE(walked.output.find("the wizard ended: exit code 0"), std::string::npos)
+        << walked.output;
     EXPECT_GT(PngSize(shot).first, 0);
 
     const CommandResult stopped = RunCommand(

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,11 @@ constexpr const char* kUsage =
     "  wait-text=NAME:TEXT  wait until the text of control NAME holds TEXT\n"
     "  shot=PATH          save a PNG of the page (and the box over it)\n"
     "  print              print the page, the box and the page's controls\n"
-    "  timeout=MS         how long the later wait steps wait (default 60000)\n"
+    "  autoshot=DIR       from now on save a picture of every page and box that\n"
+    "                     appears (and of the one shown now) as DIR/NN-pageID.png\n"
+    "                     or DIR/NN-box.png, numbered in order\n"
+    "  history            print every page and box shown so far, with its picture\n"
+    "  timeout=MS         how long the later wait steps wait (default 60000; 0: no limit)\n"
     "  quit               end the wizard's loops; it winds up as after its last page\n"
     "  wait-exit[=CODE]   wait for the wizard to end (with exit code CODE)\n"
     "\n"
@@ -159,9 +164,20 @@ class StepRunner {
             PrintState(driver_);
             return true;
         }
+        if (verb == "autoshot") {
+            return driver_.AutoShot(argument);
+        }
+        if (verb == "history") {
+            return PrintHistory();
+        }
         if (verb == "timeout") {
-            timeoutMs_ = std::atoi(argument.c_str());
-            return timeoutMs_ > 0 || Fail("timeout needs a number of milliseconds");
+            if (argument.empty() || argument.find_first_not_of("0123456789") != std::string::npos ||
+                argument.size() > 9) {
+                return Fail("timeout needs a number of milliseconds");
+            }
+            const int milliseconds = std::atoi(argument.c_str());
+            timeoutMs_ = milliseconds == 0 ? std::numeric_limits<int>::max() : milliseconds;
+            return true;
         }
         if (verb == "quit") {
             return driver_.Quit();
@@ -184,6 +200,22 @@ class StepRunner {
     const std::string& message() const { return message_; }
 
   private:
+    bool PrintHistory() {
+        const auto history = driver_.History();
+        if (!history) {
+            return false;
+        }
+        for (const wizarddrive::Shown& shown : *history) {
+            if (shown.kind == "page") {
+                std::printf("  page %d %s", shown.pageId, shown.className.c_str());
+            } else {
+                std::printf("  box [%s] %s", shown.icon.c_str(), shown.text.c_str());
+            }
+            std::printf("%s%s\n", shown.picture.empty() ? "" : "  ", shown.picture.c_str());
+        }
+        return true;
+    }
+
     bool Fail(const std::string& message) {
         message_ = message;
         return false;

@@ -178,6 +178,49 @@ std::optional<Control> WizardDriver::FindControl(const std::string& name, bool i
     return std::nullopt;
 }
 
+std::optional<std::vector<Shown>> WizardDriver::History() {
+    const Reply reply = Send("history");
+    if (!reply.ok) {
+        return std::nullopt;
+    }
+    std::vector<Shown> history;
+    for (const std::vector<std::string>& row : reply.rows) {
+        if (row.size() < 4) {
+            continue;
+        }
+        Shown shown;
+        shown.kind = row[0];
+        if (shown.kind == "page") {
+            shown.pageId = ToInt(row[1]);
+            shown.className = row[2];
+        } else {
+            shown.icon = row[1];
+            shown.text = row[2];
+        }
+        shown.picture = row[3];
+        history.push_back(shown);
+    }
+    return history;
+}
+
+std::optional<std::vector<int>> WizardDriver::PagesShown() {
+    const std::optional<std::vector<Shown>> history = History();
+    if (!history) {
+        return std::nullopt;
+    }
+    std::vector<int> pages;
+    for (const Shown& shown : *history) {
+        if (shown.kind == "page") {
+            pages.push_back(shown.pageId);
+        }
+    }
+    return pages;
+}
+
+bool WizardDriver::AutoShot(const std::string& folder) {
+    return Act("autoshot " + folder);
+}
+
 bool WizardDriver::Click(const std::string& name) {
     return Act("click " + name);
 }

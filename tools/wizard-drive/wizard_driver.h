@@ -35,6 +35,16 @@ struct Control {
     std::string text;
 };
 
+// One page or box the wizard has shown, in the order they appeared.
+struct Shown {
+    std::string kind;  // "page" or "box"
+    int pageId = 0;
+    std::string className;  // of a page
+    std::string icon;       // of a box
+    std::string text;       // of a box
+    std::string picture;    // the PNG saved for it, if pictures were asked for
+};
+
 // Starts the wizard and drives it like a person through its automation
 // socket. Every call answers whether it worked; error() then says why, with
 // what the wizard showed at that moment. Waits poll the wizard until their
@@ -60,6 +70,13 @@ class WizardDriver {
     std::optional<bool> BoxOpen();
     std::optional<std::vector<Control>> Controls(bool includeHidden = false);
     std::optional<Control> FindControl(const std::string& name, bool includeHidden = false);
+    // Every page and box shown so far, also those that moved on by themselves.
+    std::optional<std::vector<Shown>> History();
+    // The ids of the pages in History(), in order.
+    std::optional<std::vector<int>> PagesShown();
+    // Saves a picture of every page and box that appears from now on (and of
+    // the one shown now) into `folder`, numbered in order.
+    bool AutoShot(const std::string& folder);
 
     // Any command of the automation protocol, answered as it comes.
     Reply Command(const std::string& line);

@@ -15,6 +15,11 @@
 //                          CHECKED is 1, 0 or - for a control without a check
 //   box                    ok none, or ok open ICON TITLE TEXT BUTTON...
 //   windows                list of top-level windows: CLASS NAME VISIBLE MODAL TITLE
+//   history                list of the pages and boxes shown so far, in order:
+//                          "page" ID CLASS PICTURE, or "box" ICON TEXT PICTURE
+//   autoshot [FOLDER]      ok: from now on every page and box that appears is
+//                          saved as FOLDER/NN-pageID.png or NN-box.png (NN
+//                          counts from 01); without FOLDER no more pictures
 //   shot PATH              ok WIDTH HEIGHT: a PNG of the page with the open
 //                          box drawn centred over it (or of the box alone)
 //   click NAME             action: click a visible, enabled button of the page
@@ -35,6 +40,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
@@ -50,7 +56,8 @@ using automation::EscapeField;
 
 class Session : public QObject {
   public:
-    Session(QLocalSocket* socket, QObject* parent) : QObject(parent), socket_(socket) {
+    Session(QLocalSocket* socket, AutomationJournal& journal, QObject* parent)
+        : QObject(parent), socket_(socket), journal_(journal) {
         socket_->setParent(this);
         connect(socket_, &QLocalSocket::readyRead, this, [this] {
             buffer_ += socket_->readAll();
@@ -118,6 +125,15 @@ class Session : public QObject {
             ReplyBox();
         } else if (command == QLatin1String("windows")) {
             ReplyWindows();
+        } else if (command == QLatin1String("history")) {
+            ReplyHistory();
+        } else if (command == QLatin1String("autoshot")) {
+            if (!rest.isEmpty() && !QDir().mkpath(rest)) {
+                Error(QStringLiteral("cannot create ") + rest);
+                return;
+            }
+            journal_.SetPictureFolder(rest.isEmpty() ? QString() : QDir(rest).absolutePath());
+            Reply(QStringLiteral("ok"));
         } else if (command == QLatin1String("shot")) {
             SavePicture(rest);
         } else if (command == QLatin1String("click")) {
@@ -193,6 +209,21 @@ class Session : public QObject {
                               widget->isVisible() ? QStringLiteral("1") : QStringLiteral("0"),
                               widget->isModal() ? QStringLiteral("1") : QStringLiteral("0"),
                               EscapeField(widget->windowTitle()));
+        }
+        ReplyList(lines);
+    }
+
+    void ReplyHistory() {
+        QStringList lines;
+        for (const AutomationJournal::Entry& entry : journal_.entries()) {
+            if (entry.kind == QLatin1String("page")) {
+                lines << QStringLiteral("page\t%1\t%2\t%3")
+                             .arg(entry.pageId)
+                             .arg(entry.className, EscapeField(entry.picture));
+            } else {
+                lines << QStringLiteral("box\t%1\t%2\t%3")
+                             .arg(entry.icon, EscapeField(entry.text), EscapeField(entry.picture));
+            }
         }
         ReplyList(lines);
     }
@@ -325,6 +356,7 @@ class Session : public QObject {
     }
 
     QLocalSocket* socket_;
+    AutomationJournal& journal_;
     QByteArray buffer_;
     bool actionPending_ = false;
 };
@@ -366,6 +398,6 @@ bool WizardAutomation::Listen(const QString& path) {
 
 void WizardAutomation::OnNewConnection() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        new Session(socket, this);
+        new Session(socket, journal_, this);
     }
 }

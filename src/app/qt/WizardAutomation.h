@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+#include "app/qt/AutomationJournal.h"
+
 // A remote control for tests and the demo: a local socket that takes one
 // command a line and answers each with one reply (the protocol is described
 // in WizardAutomation.cpp). The wizard opens it only when the environment
@@ -26,4 +28,5 @@ class WizardAutomation : public QObject {
     void OnNewConnection();
 
     QLocalServer server_;
+    AutomationJournal journal_;
 };
