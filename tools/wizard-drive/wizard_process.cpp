@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,11 @@ bool WizardProcess::Start(const LaunchOptions& options, std::string& error) {
         !MakeFolder(folders_.run, ownerOnly, error) ||
         !MakeFolder(folders_.data, ownerOnly, error) ||
         !MakeFolder(folders_.config, ownerOnly, error)) {
+        return false;
+    }
+    // A local socket's path has room for 107 bytes only.
+    if (folders_.socket.size() >= sizeof(sockaddr_un{}.sun_path)) {
+        error = "the work folder's path is too long for the automation socket: " + folders_.socket;
         return false;
     }
     const std::string program = folders_.program + "/quorva-wizard";
