@@ -15,6 +15,7 @@
 #include "card/map_identification.h"
 #include "demo_layout.h"
 #include "demo_road.h"
+#include "demo_update.h"
 #include "e2e_support.h"
 #include "extract/card_image_check.h"
 #include "extract/decompress_session.h"
@@ -292,6 +293,41 @@ TEST_P(DemoUpdateSizeTest, MakesThreeVolumesOfTheRequestedScale) {
 INSTANTIATE_TEST_SUITE_P(Sizes, DemoUpdateSizeTest, ::testing::Values("128K", "700K", "6M"),
                          [](const ::testing::TestParamInfo<const char*>& testInfo) {
                              return std::string("Size") + testInfo.param;
+                         });
+
+}  // namespace
+
+namespace {
+
+struct SizeText {
+    const char* name;
+    const char* text;
+    bool accepted;
+    uint64_t bytes;
+};
+
+class DemoUpdateSizeTextTest : public ::testing::TestWithParam<SizeText> {};
+
+TEST_P(DemoUpdateSizeTextTest, ReadsSizesAndRefusesNonsenseAndOverflow) {
+    uint64_t bytes = 12345;
+    EXPECT_EQ(demo::ParseUpdateSize(GetParam().text, bytes), GetParam().accepted);
+    EXPECT_EQ(bytes, GetParam().accepted ? GetParam().bytes : 12345u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DemoUpdateSizeTextTest,
+                         ::testing::Values(SizeText{"Small", "small", true, 256u << 10},
+                                           SizeText{"Large", "large", true, uint64_t{1} << 30},
+                                           SizeText{"PlainBytes", "300000", true, 300000},
+                                           SizeText{"Kibibytes", "300K", true, 300u << 10},
+                                           SizeText{"Mebibytes", "6m", true, 6u << 20},
+                                           SizeText{"Gibibytes", "2G", true, uint64_t{2} << 30},
+                                           SizeText{"Empty", "", false, 0},
+                                           SizeText{"UnknownUnit", "12Q", false, 0},
+                                           SizeText{"Negative", "-5M", false, 0},
+                                           SizeText{"BeyondTheLimit", "65G", false, 0},
+                                           SizeText{"WouldOverflow", "99999999999G", false, 0}),
+                         [](const ::testing::TestParamInfo<SizeText>& testInfo) {
+                             return std::string(testInfo.param.name);
                          });
 
 }  // namespace

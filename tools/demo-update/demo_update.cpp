@@ -182,21 +182,27 @@ bool ParseUpdateSize(const std::string& text, uint64_t& bytes) {
     while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
         ++digits;
     }
-    if (digits == 0 || digits > 12) {
+    if (digits == 0 || digits > 11) {
         return false;
     }
-    uint64_t value = std::stoull(text.substr(0, digits));
+    const uint64_t value = std::stoull(text.substr(0, digits));
     const std::string suffix = text.substr(digits);
+    int shift = 0;
     if (suffix == "K" || suffix == "k") {
-        value <<= 10;
+        shift = 10;
     } else if (suffix == "M" || suffix == "m") {
-        value <<= 20;
+        shift = 20;
     } else if (suffix == "G" || suffix == "g") {
-        value <<= 30;
+        shift = 30;
     } else if (!suffix.empty()) {
         return false;
     }
-    bytes = value;
+    // Beyond this the generator would only fill the disk.
+    constexpr uint64_t kLargestUpdateBytes = uint64_t{64} << 30;
+    if (value > (kLargestUpdateBytes >> shift)) {
+        return false;
+    }
+    bytes = value << shift;
     return true;
 }
 
