@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "app/qt/TrovaneApp.h"
+#include "app/qt/WizardAutomation.h"
 #include "pages/PageResources.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
     if (!app.InitInstance()) {
         return app.ExitCode();
     }
+    // Tests and the demo drive the wizard through a socket when one is named.
+    const std::unique_ptr<WizardAutomation> automation = WizardAutomation::FromEnvironment();
     // The page loop starts once the event loop runs, as the hidden main
     // window's posted message started it.
     QTimer::singleShot(0, &application, [&] {
