@@ -173,7 +173,7 @@ void InstallToCard::StartInstall() {
         OfferRetry();
         return;
     }
-    if (!SaveUserData(onCard)) {
+    if (!SaveUserData(dataRoot, onCard)) {
         OfferRetry();
         return;
     }
@@ -192,7 +192,8 @@ void InstallToCard::StartInstall() {
     PostToOwner(XCM_RUNLINE, 0, 0);
 }
 
-bool InstallToCard::SaveUserData(const std::vector<UserFileRow>& rowsOnCard) {
+bool InstallToCard::SaveUserData(const std::string& dataRoot,
+                                 const std::vector<UserFileRow>& rowsOnCard) {
     rows_.clear();
     backupFolder_.clear();
     if (rowsOnCard.empty()) {
@@ -213,8 +214,7 @@ bool InstallToCard::SaveUserData(const std::vector<UserFileRow>& rowsOnCard) {
     }
     // Only the rows whose file the card holds are saved and put back.
     std::vector<UserFileRow> rows;
-    for (const UserFileRow& row :
-         UserFileRows(State(), DataRoot(State(), InstallRoot(State())), folder)) {
+    for (const UserFileRow& row : UserFileRows(State(), dataRoot, folder)) {
         for (const UserFileRow& present : rowsOnCard) {
             if (present.cardFile == row.cardFile) {
                 rows.push_back(row);

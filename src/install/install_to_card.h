@@ -77,7 +77,7 @@ class InstallToCard : public CXCopyUtilityUI {
     // Each answers false after it has told the user why the install stops;
     // the card is untouched then.
     bool CheckCardSpace(const CardSurvey& survey);
-    bool SaveUserData(const std::vector<UserFileRow>& rows);
+    bool SaveUserData(const std::string& dataRoot, const std::vector<UserFileRow>& rowsOnCard);
     bool KeepCardFiles(const std::vector<RemovedFile>& files);
     void DropSavedData();
     // Puts the user's files back when the card is still the one the install

@@ -67,7 +67,8 @@ struct BackupPlaceCase {
     bool readOnly;
     std::string naviFolder;  // "" puts the navigation data in the card's root
     Tree card;
-    std::string expectedBox;  // the start of the one box
+    std::string expectedBox;     // the start of the one box
+    std::string expectedReason;  // the start of its reason
 };
 
 void PrintTo(const BackupPlaceCase& c, std::ostream* out) {
@@ -109,7 +110,7 @@ TEST_P(BackupPlaceFaults, StopTheInstallBeforeTheCardIsTouched) {
     const std::string backupFolder = appData + "/" + report.Values("backupid=").at(0);
     EXPECT_TRUE(Contains(boxes[0], c.expectedBox == kBackupFailed ? backupFolder : appData))
         << boxes[0];
-    EXPECT_TRUE(Contains(boxes[0], "\\n原因: ")) << boxes[0];
+    EXPECT_TRUE(Contains(boxes[0], "\\n原因: " + c.expectedReason)) << boxes[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,14 +118,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The POI file alone is larger than the whole backup place.
         BackupPlaceCase{"FullFromTheStart", "64k", false, "\\KT_Way",
-                        CardWithFiveUserFiles(300 * kKiB), kBackupFailed},
-        BackupPlaceCase{"ReadOnly", "1m", true, "\\KT_Way", CardWithFiveUserFiles(), kBackupFailed},
+                        CardWithFiveUserFiles(300 * kKiB), kBackupFailed,
+                        "電腦硬碟的空間不足，需要 "},
+        BackupPlaceCase{"ReadOnly", "1m", true, "\\KT_Way", CardWithFiveUserFiles(), kBackupFailed,
+                        "無法建立資料夾。媒體是防寫的。"},
         // Room for the bytes but not for the files: the mount root, the
         // backup folder, Save and two files leave no inode for the third file.
         BackupPlaceCase{"FullAtTheThirdFile", "1m,nr_inodes=5", false, "\\KT_Way",
-                        CardWithFiveUserFiles(), kBackupFailed},
+                        CardWithFiveUserFiles(), kBackupFailed,
+                        "無法儲存 E:\\KT_Way\\Save\\QVAEXTRAPOI_A.DAT。磁碟空間不足。"},
         BackupPlaceCase{"NoRoomForTheCardsOtherFiles", "128k", false, "", RootCardWithPhotos(),
-                        kKeptFailed}),
+                        kKeptFailed, "電腦硬碟的空間不足，需要 "}),
     [](const testing::TestParamInfo<BackupPlaceCase>& testInfo) { return testInfo.param.name; });
 
 // The card is a 2 MiB tmpfs holding a 300 KiB POI file and old map data; the
