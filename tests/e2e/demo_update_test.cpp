@@ -306,6 +306,10 @@ struct SizeText {
     uint64_t bytes;
 };
 
+void PrintTo(const SizeText& size, std::ostream* out) {
+    *out << '"' << size.text << '"';
+}
+
 class DemoUpdateSizeTextTest : public ::testing::TestWithParam<SizeText> {};
 
 TEST_P(DemoUpdateSizeTextTest, ReadsSizesAndRefusesNonsenseAndOverflow) {
