@@ -41,7 +41,7 @@ std::string PutBackFailedText(const std::string& reason, const std::string& back
     return FillTexts(
         "更新未完成!新的導航資料已複製到儲存卡，但您的個人資料無法全部放回儲存卡。\n"
         "原因: %s\n您的個人資料備份保留在:\n%s\n"
-        "請清出儲存卡的空間後，重新執行更新精靈。",
+        "請確認儲存卡有足夠的空間並且可以寫入後，重新執行更新精靈。",
         {reason, ShownFolder(backupFolder)});
 }
 

@@ -199,6 +199,10 @@ bool InstallToCard::SaveUserData(const std::string& dataRoot,
     if (rowsOnCard.empty()) {
         return true;  // nothing of the user's on the card: nothing to keep safe
     }
+    if (backupId_.empty()) {
+        // Never the application-data folder itself: it is deleted with the backup.
+        backupId_ = platform::NewGuidText();
+    }
     const std::string base = BackupBase();
     const std::string folder = base.empty() ? std::string() : base + "\\" + backupId_ + "\\";
     auto fail = [&](const std::string& reason) {

@@ -128,6 +128,17 @@ std::optional<FileFailure> CopyChecked(const std::string& from, const std::strin
         }
     }
     failure.error = platform::CopyFile(from, to, false);
+    if (failure.error == platform::kErrorAccessDenied) {
+        // A read-only file in the way (a user's file the update left on the
+        // card) is replaced all the same.
+        const uint32_t attributes = platform::GetFileAttributes(to);
+        if (attributes != platform::kInvalidFileAttributes &&
+            (attributes & (platform::kAttributeReadOnly | platform::kAttributeDirectory)) ==
+                platform::kAttributeReadOnly) {
+            ClearReadOnly(to);
+            failure.error = platform::CopyFile(from, to, false);
+        }
+    }
     if (failure.error != platform::kErrorSuccess) {
         return failure;
     }

@@ -2,6 +2,7 @@
 // with a card image beside it and the backup below a private application-data
 // folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -411,6 +412,23 @@ TEST(InstallToCard, AFailedCopyPutsTheUserFilesBackAndKeepsTheBackup) {
     EXPECT_TRUE(harness.page->Abandoned());
     EXPECT_FALSE(harness.page->Completed());
     EXPECT_EQ(setup.state.ConfirmExit.load(), 1);
+}
+
+// A user's file that the update leaves on the card (the voice folders are
+// spared) may be read-only: it is put back over itself all the same.
+TEST(InstallToCard, AReadOnlyUserFileLeftOnTheCardIsPutBack) {
+    InstallSetup setup;
+    WriteTree(setup.card.path(), CardWithUserFiles("KT_Way/"));
+    WriteTree(setup.image, {{"KT_Way/Maps/new.hdr", "new-map"}});
+    chmod((setup.card.path() + "/KT_Way/Sounds/SpeedCamera1.wav").c_str(), 0444);
+    setup.IdentifiedAs("\\KT_Way");
+    setup.boxes.Answer(kAnswerOk);
+    InstallHarness harness(setup.state, setup.boxes);
+
+    ASSERT_TRUE(harness.Run());
+
+    EXPECT_EQ(setup.boxes.texts(), std::vector<std::string>{"更新完成"});
+    EXPECT_EQ(ReadTree(setup.card.path()).at("KT_Way/Sounds/SpeedCamera1.wav"), "user-camera");
 }
 
 // A page that holds its copy worker inside the first file until the close

@@ -24,11 +24,26 @@ void PageUnderTest::Build(int id) {
     ASSERT_NE(page, nullptr) << "no page " << id;
 }
 
+namespace {
+
+// Shortcuts such as F1 act on the active window only, and the windowing
+// system makes a window active a little after it shows.
+void ActOnceActive(CKioskDialog& page, const std::function<void(CKioskDialog&)>& act,
+                   int triesLeft) {
+    if (page.isActiveWindow() || triesLeft == 0) {
+        act(page);
+        return;
+    }
+    QTimer::singleShot(10, &page,
+                       [&page, act, triesLeft] { ActOnceActive(page, act, triesLeft - 1); });
+}
+
+}  // namespace
+
 uint32_t RunPage(CKioskDialog& page, const std::function<void(CKioskDialog&)>& act, int limitMs) {
     QTimer::singleShot(0, &page, [&page, act] {
-        // Shortcuts such as F1 act on the active window only.
-        QApplication::setActiveWindow(&page);
-        act(page);
+        page.activateWindow();
+        ActOnceActive(page, act, 200);
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);

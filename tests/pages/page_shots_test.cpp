@@ -33,10 +33,13 @@ QImage Picture(QWidget& widget) {
     return image;
 }
 
-// A page with its skin: many colours, and hardly a pixel of the plain
-// window colour that a page without its skin would show everywhere.
-void ExpectSkinned(const QImage& image, const QColor& windowColour, const std::string& what) {
-    ASSERT_FALSE(image.isNull()) << what;
+// What is wrong with the picture of a page that should show its skin: too
+// few colours (blank), or the plain window colour that a page without its
+// skin shows everywhere. Empty when nothing is.
+std::string SkinProblems(const QImage& image, const QColor& windowColour) {
+    if (image.isNull()) {
+        return "no picture";
+    }
     QSet<QRgb> colours;
     int plain = 0;
     const QRgb window = windowColour.rgb();
@@ -48,9 +51,18 @@ void ExpectSkinned(const QImage& image, const QColor& windowColour, const std::s
         }
     }
     const int sampled = ((image.width() + 1) / 2) * ((image.height() + 1) / 2);
-    EXPECT_GT(colours.size(), 50) << what << " looks blank";
-    EXPECT_LT(plain, sampled / 20) << what << " shows the plain window colour";
-    EXPECT_NE(image.pixel(4, image.height() / 2), window) << what << " has no background";
+    std::string problems;
+    if (colours.size() <= 50) {
+        problems += "looks blank; ";
+    }
+    if (plain >= sampled / 20 || image.pixel(4, image.height() / 2) == window) {
+        problems += "shows the plain window colour; ";
+    }
+    return problems;
+}
+
+QColor WindowColour() {
+    return App().palette().color(QPalette::Window);
 }
 
 struct ShotCase {
@@ -80,7 +92,7 @@ TEST_P(PageShot, RendersItsSkinAndIsSavedForALook) {
     t.state.FirstExtractFolder = "Z:" + folder.path() + "/x/";
     t.Build(c.page);
     const QImage image = Picture(*t.page);
-    ExpectSkinned(image, App().palette().color(QPalette::Window), c.name);
+    EXPECT_EQ(SkinProblems(image, WindowColour()), "") << c.name;
     EXPECT_TRUE(image.save(ShotsFolder() + QStringLiteral("/%1.png").arg(c.name)));
 }
 
@@ -108,8 +120,19 @@ TEST(AboutShot, RendersItsGroundAndIsSavedForALook) {
     App();
     CAboutDlg about;
     const QImage image = Picture(about);
-    ExpectSkinned(image, App().palette().color(QPalette::Window), "about");
+    EXPECT_EQ(SkinProblems(image, WindowColour()), "");
     EXPECT_TRUE(image.save(ShotsFolder() + QStringLiteral("/about.png")));
+}
+
+// The check above must catch a page whose skin is missing.
+TEST(PageShotCheck, APageWithoutItsSkinIsCaught) {
+    App();
+    WizardState state;
+    ScriptedMessageBoxes boxes;
+    SharedRect rect;
+    CKioskDialog bare(358, PageServices{state, boxes}, &rect);
+    EXPECT_NE(SkinProblems(Picture(bare), WindowColour()).find("plain window colour"),
+              std::string::npos);
 }
 
 }  // namespace
