@@ -22,12 +22,8 @@ namespace {
 constexpr int kPageWaitMs = 30000;
 constexpr int kExitWaitMs = 20000;
 
-// The placeholder pages name each button after the result word it ends with.
-std::string ButtonFor(int nextPage, int control) {
-    char name[32];
-    std::snprintf(name, sizeof name, "result_%08x", MakeResult(nextPage, control));
-    return name;
-}
+// Pages name each control after its template id.
+std::string ButtonFor(int control) { return "ctl" + std::to_string(control); }
 
 // The width and height in a PNG file's header; {0, 0} when it is no PNG.
 std::pair<int, int> PngSize(const std::string& path) {
@@ -82,7 +78,7 @@ TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
     EXPECT_EQ(first->title, kProductTitle);
 
     for (const int next : {2, 3, 4}) {
-        ASSERT_TRUE(driver.Click(ButtonFor(next, kControlOk))) << driver.error();
+        ASSERT_TRUE(driver.Click(ButtonFor(kControlOk))) << driver.error();
         ASSERT_TRUE(driver.WaitForPage(next, kPageWaitMs)) << driver.error();
     }
 
@@ -108,7 +104,7 @@ TEST_F(WizardDriverTest, ControlsListTheButtonsWithTheirTexts) {
     ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
     for (const PageTransition& row : TransitionsOf(1)) {
         const auto control =
-            driver.FindControl(ButtonFor(ResultNextPage(row.result), ResultControl(row.result)));
+            driver.FindControl(ButtonFor(ResultControl(row.result)));
         ASSERT_TRUE(control) << driver.error();
         EXPECT_EQ(control->text, row.event);
         EXPECT_EQ(control->className, "QPushButton");
@@ -123,7 +119,7 @@ TEST_F(WizardDriverTest, WaitingPastTheDeadlineSaysWhatIsShown) {
     ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
     EXPECT_FALSE(driver.WaitForPage(2, 300));
     EXPECT_NE(driver.error().find("not within 300 ms"), std::string::npos) << driver.error();
-    EXPECT_NE(driver.error().find("page 1 (PlaceholderDlg) is shown"), std::string::npos)
+    EXPECT_NE(driver.error().find("page 1 (CWelcomeDlg) is shown"), std::string::npos)
         << driver.error();
     EXPECT_FALSE(driver.WaitForBox(300));
     EXPECT_NE(driver.error().find("a message box"), std::string::npos) << driver.error();
@@ -140,7 +136,7 @@ TEST_F(WizardDriverTest, RefusesWhatAPersonCouldNotDo) {
     const std::vector<Case> withoutBox = {
         {[&] { return driver.Click("ctl4711"); }, "no control \"ctl4711\" on page 1"},
         {[&] { return driver.Answer("是"); }, "no message box is open"},
-        {[&] { return driver.Check(ButtonFor(2, kControlOk), true); }, "cannot be checked"},
+        {[&] { return driver.Check(ButtonFor(kControlOk), true); }, "cannot be checked"},
         {[&] { return driver.Command("frobnicate").ok; }, "unknown command \"frobnicate\""},
     };
     for (const Case& refused : withoutBox) {
@@ -150,7 +146,7 @@ TEST_F(WizardDriverTest, RefusesWhatAPersonCouldNotDo) {
     ASSERT_TRUE(driver.Close()) << driver.error();
     ASSERT_TRUE(driver.WaitForBox(kPageWaitMs)) << driver.error();
     const std::vector<Case> withBox = {
-        {[&] { return driver.Click(ButtonFor(2, kControlOk)); }, "a message box is open"},
+        {[&] { return driver.Click(ButtonFor(kControlOk)); }, "a message box is open"},
         {[&] { return driver.Close(); }, "a message box is open"},
         {[&] { return driver.Answer("maybe"); }, "the box has no button \"maybe\"; it has 是 否"},
     };
@@ -186,7 +182,7 @@ TEST_F(WizardDriverTest, HistoryNotesEveryPageAndBoxInOrderWithPictures) {
     ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
     const std::string pictures = folder_.path() + "/road";
     ASSERT_TRUE(driver.AutoShot(pictures)) << driver.error();
-    ASSERT_TRUE(driver.Click(ButtonFor(2, kControlOk))) << driver.error();
+    ASSERT_TRUE(driver.Click(ButtonFor(kControlOk))) << driver.error();
     ASSERT_TRUE(driver.WaitForPage(2, kPageWaitMs)) << driver.error();
     ASSERT_NO_FATAL_FAILURE(CloseAndAnswer(driver, "否"));
     ASSERT_TRUE(driver.WaitForPage(2, kPageWaitMs)) << driver.error();
@@ -230,7 +226,7 @@ TEST_F(WizardDriverTest, CommandLineDriverRunsStepsAndStopsAtAFailure) {
     const std::string shot = folder_.path() + "/shots/two.png";
     const CommandResult walked = RunCommand(
         tool + " --work " + ShellQuote(folder_.path() + "/road") +
-        " wait-page=1 click=" + ButtonFor(2, kControlOk) + " wait-page=2 shot=" + ShellQuote(shot) +
+        " wait-page=1 click=" + ButtonFor(kControlOk) + " wait-page=2 shot=" + ShellQuote(shot) +
         " close wait-box answer=是 wait-exit=0 2>&1");
     EXPECT_EQ(walked.exitCode, 0) << walked.output;
     EXPECT_NE(walked.output.find("box [question] " + std::string(LoadString(IDS_CONFIRM_LEAVE))),
@@ -242,7 +238,7 @@ TEST_F(WizardDriverTest, CommandLineDriverRunsStepsAndStopsAtAFailure) {
 
     const CommandResult stopped = RunCommand(
         tool + " --work " + ShellQuote(folder_.path() + "/stopped") +
-        " wait-page=1 timeout=300 wait-page=3 click=" + ButtonFor(2, kControlOk) + " 2>&1");
+        " wait-page=1 timeout=300 wait-page=3 click=" + ButtonFor(kControlOk) + " 2>&1");
     EXPECT_EQ(stopped.exitCode, 1) << stopped.output;
     EXPECT_NE(stopped.output.find("step 3 (wait-page=3) failed"), std::string::npos)
         << stopped.output;
