@@ -23,7 +23,9 @@ constexpr int kPageWaitMs = 30000;
 constexpr int kExitWaitMs = 20000;
 
 // Pages name each control after its template id.
-std::string ButtonFor(int control) { return "ctl" + std::to_string(control); }
+std::string ButtonFor(int control) {
+    return "ctl" + std::to_string(control);
+}
 
 // The width and height in a PNG file's header; {0, 0} when it is no PNG.
 std::pair<int, int> PngSize(const std::string& path) {
@@ -103,8 +105,7 @@ TEST_F(WizardDriverTest, ControlsListTheButtonsWithTheirTexts) {
     wizarddrive::WizardDriver driver(options_);
     ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
     for (const PageTransition& row : TransitionsOf(1)) {
-        const auto control =
-            driver.FindControl(ButtonFor(ResultControl(row.result)));
+        const auto control = driver.FindControl(ButtonFor(ResultControl(row.result)));
         ASSERT_TRUE(control) << driver.error();
         EXPECT_EQ(control->text, row.event);
         EXPECT_EQ(control->className, "QPushButton");
@@ -236,9 +237,9 @@ TEST_F(WizardDriverTest, CommandLineDriverRunsStepsAndStopsAtAFailure) {
         << walked.output;
     EXPECT_GT(PngSize(shot).first, 0);
 
-    const CommandResult stopped = RunCommand(
-        tool + " --work " + ShellQuote(folder_.path() + "/stopped") +
-        " wait-page=1 timeout=300 wait-page=3 click=" + ButtonFor(kControlOk) + " 2>&1");
+    const CommandResult stopped =
+        RunCommand(tool + " --work " + ShellQuote(folder_.path() + "/stopped") +
+                   " wait-page=1 timeout=300 wait-page=3 click=" + ButtonFor(kControlOk) + " 2>&1");
     EXPECT_EQ(stopped.exitCode, 1) << stopped.output;
     EXPECT_NE(stopped.output.find("step 3 (wait-page=3) failed"), std::string::npos)
         << stopped.output;
