@@ -67,9 +67,7 @@ std::vector<std::string> ChildEnvironment(const LaunchOptions& options,
             variables[text.substr(0, equals)] = text.substr(equals + 1);
         }
     }
-    // A leftover picture request would end the wizard after its first page,
-    // and drives of the caller would add to the ones given here.
-    variables.erase("QUORVA_SCREENSHOT");
+    // Drives and a service of the caller would mix with the ones given here.
     variables.erase("QUORVA_DRIVES");
     variables.erase("QUORVA_SERVICE_BASE");
     std::string drives;

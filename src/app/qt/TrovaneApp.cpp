@@ -1,10 +1,6 @@
 #include "app/qt/TrovaneApp.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QPushButton>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,45 +46,9 @@ uint32_t CTrovaneApp::RunPage(int id, SharedRect& rect) {
         return kControlCancel;
     }
     currentPage_ = page.get();
-    PictureForDemo(*page, id);
     const auto result = static_cast<uint32_t>(page->exec());
     currentPage_.clear();
     return result;
-}
-
-void CTrovaneApp::PictureForDemo(CKioskDialog& page, int id) {
-    // A demo without a display. QUORVA_SCREENSHOT: picture the first page,
-    // then leave. QUORVA_DEMO_WALK=DIR: picture every page as DIR/page-<id>.png,
-    // press Next on the first three and leave at the fourth.
-    const QByteArray screenshot = qgetenv("QUORVA_SCREENSHOT");
-    const QByteArray walk = qgetenv("QUORVA_DEMO_WALK");
-    QString path;
-    bool goOn = false;
-    if (!walk.isEmpty()) {
-        path = QStringLiteral("%1/page-%2.png").arg(QString::fromLocal8Bit(walk)).arg(id);
-        goOn = id >= 1 && id <= 3;
-    } else if (!screenshot.isEmpty() && !screenshotTaken_) {
-        screenshotTaken_ = true;
-        path = QString::fromLocal8Bit(screenshot);
-    } else {
-        return;
-    }
-    QPointer<CKioskDialog> shown = &page;
-    QTimer::singleShot(500, &page, [shown, path, goOn] {
-        if (!shown) {
-            return;
-        }
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        if (!shown->grab().save(path)) {
-            std::fprintf(stderr, "quorva-wizard: cannot save %s\n", path.toLocal8Bit().constData());
-        }
-        QPushButton* next = shown->Button(kControlOk);
-        if (goOn && next != nullptr && next->isVisible() && next->isEnabled()) {
-            next->click();
-        } else {
-            shown->EndPage(0);
-        }
-    });
 }
 
 void CTrovaneApp::RaiseCurrentPage() {

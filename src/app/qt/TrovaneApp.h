@@ -30,7 +30,6 @@ class CTrovaneApp : public PageFactory {
 
   private:
     void RaiseCurrentPage();
-    void PictureForDemo(CKioskDialog& page, int id);
 
     WizardState& state_;
     QtMessageBoxService boxes_;
@@ -38,6 +37,5 @@ class CTrovaneApp : public PageFactory {
     CKioskLoop loop_;
     QPointer<CKioskDialog> currentPage_;
     bool networkReady_ = false;
-    bool screenshotTaken_ = false;
     int exitCode_ = 0;
 };
