@@ -1,0 +1,139 @@
+#include "pages/CSDCardDetectDlg.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/page_table.h"
+#include "app/strings.h"
+#include "pages/busy_cursor.h"
+#include "platform/drive_map.h"
+
+namespace {
+
+constexpr int kSurveyMessage = kMsgNotice1;
+// The first button's place and the step between buttons, in the skin's
+// coordinates; the button's size is not scaled.
+constexpr int kButtonLeft = 132;
+constexpr int kButtonTop = 172;
+constexpr int kButtonStep = 24;
+constexpr int kButtonWidth = 420;
+constexpr int kButtonHeight = 22;
+// Where message 331 goes, unscaled.
+constexpr int kNoDriveTop = 172;
+constexpr int kNoDriveBottom = 194;
+
+QString MountPointOf(const std::string& driveRoot) {
+    if (driveRoot.empty()) {
+        return QString();
+    }
+    const std::optional<platform::DriveMapping> drive = platform::FindDrive(driveRoot.front());
+    return drive ? QString::fromStdString(drive->folder) : QString();
+}
+
+}  // namespace
+
+CSDCardDetectDlg::CSDCardDetectDlg(PageServices services, SharedRect* rect, QWidget* parent)
+    : CKioskDialog(359, services, rect, parent) {
+    ResetCardItems(services_.state);
+    SetBackground(309);
+    InitPage(Placement::WhenSet);
+    services_.state.FailReason = 0;
+    PostMessage(kSurveyMessage);
+}
+
+void CSDCardDetectDlg::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == kSurveyMessage) {
+        SurveyDrives();
+        return;
+    }
+    CKioskDialog::OnMessage(message, wParam, lParam);
+}
+
+void CSDCardDetectDlg::RemoveDriveButtons() {
+    for (int id : buttonIds_) {
+        RemoveControl(id);
+    }
+    buttonIds_.clear();
+}
+
+void CSDCardDetectDlg::SurveyDrives() {
+    RemoveDriveButtons();
+    const QPointF scale = BitmapScale();
+    driveList_ = ::SurveyDrives();
+    if (driveList_.empty()) {
+        EnableControl(kControlOk, false);
+        noDriveFound_ = true;
+        setAccessibleDescription(QString::fromUtf8(LoadString(IDS_NO_REMOVABLE_DRIVE)));
+        PostCommand(kControlSecond);
+        update();
+        return;
+    }
+    for (size_t i = 0; i < driveList_.size(); ++i) {
+        const int id = kFirstDriveButton + static_cast<int>(i);
+        auto* button = new QRadioButton(QString::fromStdString(driveList_[i].Label));
+        button->setToolTip(MountPointOf(DriveRootFromLabel(driveList_[i].Label)));
+        const int left = static_cast<int>(kButtonLeft * scale.x());
+        const int top =
+            static_cast<int>((kButtonTop + kButtonStep * static_cast<double>(i)) * scale.y());
+        AddControl(id, button, QRect(left, top, kButtonWidth, kButtonHeight));
+        buttonIds_.push_back(id);
+    }
+    if (auto* first = ControlAs<QRadioButton>(kFirstDriveButton)) {
+        first->setChecked(true);
+        first->setFocus();
+    }
+    EnableControl(kControlOk, true);
+    noDriveFound_ = false;
+    update();
+}
+
+int CSDCardDetectDlg::CheckedDrive() const {
+    for (size_t i = 0; i < buttonIds_.size(); ++i) {
+        const auto* button = ControlAs<QRadioButton>(buttonIds_[i]);
+        if (button != nullptr && button->isChecked()) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void CSDCardDetectDlg::Next() {
+    WizardState& state = services_.state;
+    std::optional<uint32_t> result;
+    {
+        const BusyCursor busy;
+        result = CardPageNext(state, driveList_, CheckedDrive(), [&](int& upgradeFlag) {
+            const QueryOutcome outcome = QueryVersionInfo(state, services_.boxes, members_);
+            upgradeFlag = members_.UpgradeFlag;
+            return outcome;
+        });
+    }
+    if (result) {
+        EndPage(*result);
+    }
+}
+
+void CSDCardDetectDlg::OnCommand(int controlId) {
+    switch (controlId) {
+        case kControlOk:
+            Next();
+            return;
+        case kControlSecond:
+            EndPage(MakeResult(driveList_.empty() ? 12 : 3, kControlOk));
+            return;
+        default:
+            CKioskDialog::OnCommand(controlId);
+    }
+}
+
+void CSDCardDetectDlg::PaintPage(QPainter& painter) {
+    CKioskDialog::PaintPage(painter);
+    if (noDriveFound_) {
+        DrawSkinText(
+            painter,
+            QRect(QPoint(kButtonLeft, kNoDriveTop), QPoint(width() - 1, kNoDriveBottom - 1)),
+            QString::fromUtf8(LoadString(IDS_NO_REMOVABLE_DRIVE)), 120,
+            Qt::AlignLeft | Qt::AlignTop, QColor(255, 0, 0));
+    }
+}

@@ -1,0 +1,331 @@
+// Page 13 through the real page factory: the install of a card image onto a
+// card folder (drive E:), with the backup of the user's files below a
+// private application-data folder.
+#include <gtest/gtest.h>
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+#include <thread>
+
+#include "app/page_table.h"
+#include "app/strings.h"
+#include "install/card_space_check.h"
+#include "install/copy_error_report.h"
+#include "mounted_card.h"
+#include "page_harness.h"
+#include "pages/CInstallToCardDlg.h"
+#include "platform/paths.h"
+#include "support/private_tmpfs.h"
+#include "support/scoped_drive.h"
+#include "working_pages_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+Files CardWithUserFiles() {
+    return {{"KT_Way/Maps/old.hdr", "old-map"},
+            {"KT_Way/KT_Way.exe", "old-exe"},
+            {"KT_Way/Save/QVAPOI17.dat", "user-poi"},
+            {"KT_Way/Save/Recent17.dat", "user-recent"},
+            {"KT_Way/MGpsInfo.inf", "user-mgps"},
+            {"KT_Way/CalibrationData.txt", "user-calib"},
+            {"music/song.mp3", "song"}};
+}
+
+Files Image() {
+    return {{"KT_Way/Maps/new.hdr", "new-map"},
+            {"KT_Way/KT_Way.exe", "new-exe"},
+            {"KT_Way/Save/QVAPOI17.dat", "image-poi"},
+            {"KT_Way/MGpsInfo.inf", "image-mgps"},
+            {"KT_Way/bghkgtr00m.ttf", "font"}};
+}
+
+// What the card holds after a finished install: the image, with the user's
+// files put back and what lay outside the navigation data kept.
+Files Installed() {
+    Files expected = Image();
+    expected["KT_Way/Save/QVAPOI17.dat"] = "user-poi";
+    expected["KT_Way/Save/Recent17.dat"] = "user-recent";
+    expected["KT_Way/MGpsInfo.inf"] = "user-mgps";
+    expected["KT_Way/CalibrationData.txt"] = "user-calib";
+    expected["music/song.mp3"] = "song";
+    return expected;
+}
+
+// A card, an extracted card image, an application-data folder for the backup
+// and the state the option page leaves.
+struct InstallScene {
+    InstallScene() : cardDrive('E', card.path()), appData("XDG_DATA_HOME", appDataFolder.path()) {
+        WizardState& state = t.state;
+        state.DriveRoot = "E:";
+        state.SelectedDriveText = "E:\\ [卸除式存放裝置]    儲存卡容量: 7.46Gb";
+        state.UpdateVersionText = "【豐田】- Altis";
+        state.SDCardFolder = "SDCard";
+        state.ExtractRoot = WindowsFolder(work.path());
+        state.WorkFolder = platform::ToWindowsPath(work.path());
+        state.NaviFolder = "\\KT_Way";
+        state.NaviSubFolder = "\\KT_Way";
+        state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
+        state.SrcFileNames = {"MAP.part1.rar", "NAVI.rar"};
+        state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
+        state.RecentPathFormat = "%sSave\\Recent17.dat";
+    }
+
+    std::string Image() const { return work.path() + "/SDCard"; }
+    std::vector<std::string> Backups() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(appDataFolder.path())) {
+            if (entry.is_directory() && entry.path().filename().string().front() == '{') {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
+
+    TestFolder card;
+    TestFolder work;
+    TestFolder appDataFolder;
+    ScopedDrive cardDrive;
+    ScopedEnvironment appData;
+    PageUnderTest t;
+};
+
+bool Shows(const CKioskDialog& page, int id) {
+    const QWidget* control = page.Control(id);
+    return control != nullptr && control->isVisible() && control->isEnabled();
+}
+
+struct InstallRow {
+    const char* name;
+    int button;  // pressed once the install has finished
+    uint32_t expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const InstallRow& row) {
+    return out << row.name;
+}
+
+class InstallPage : public testing::TestWithParam<InstallRow> {};
+
+TEST_P(InstallPage, InstallsByItselfKeepsTheUserFilesAndOffersTheNextStep) {
+    InstallScene scene;
+    WriteFiles(scene.card.path(), CardWithUserFiles());
+    WriteFiles(scene.Image(), Image());
+    scene.t.boxes.Answer(kAnswerOk);
+    scene.t.Build(13);
+    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
+    ASSERT_NE(page, nullptr);
+    auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
+    int barAtTheEnd = -1;
+    const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
+        EXPECT_FALSE(Shows(shown, kControlLeave));
+        EXPECT_FALSE(Shows(shown, kControlOk));
+        WhenReady(
+            shown, [&] { return page->Install().Completed(); },
+            [&] {
+                barAtTheEnd = bar->value();
+                EXPECT_TRUE(Shows(shown, kControlLeave));
+                EXPECT_TRUE(Shows(shown, kControlSecond));
+                EXPECT_FALSE(shown.Button(kControlOk)->isVisible());
+                for (int id : {1004, 1005, 1006, 1007, 1010}) {
+                    EXPECT_FALSE(shown.Control(id)->isVisible()) << id;
+                }
+                Press(shown, GetParam().button);
+            });
+    });
+    EXPECT_EQ(result, GetParam().expected) << std::hex << "result 0x" << result;
+    EXPECT_EQ(scene.t.boxes.texts(), std::vector<std::string>{"更新完成"});
+    EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Information);
+    EXPECT_EQ(barAtTheEnd, 100);
+    EXPECT_EQ(Utf8(page->StatusLine()), "更新完成.");
+    EXPECT_EQ(ReadFiles(scene.card.path()), Installed());
+    EXPECT_TRUE(scene.Backups().empty()) << "the backup goes once the files are back";
+    EXPECT_EQ(scene.t.state.ConfirmExit.load(), 0);
+    EXPECT_EQ(fs::exists(scene.work.path()), GetParam().button != kControlLeave)
+        << "離開 removes the work folder";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, InstallPage,
+    testing::Values(InstallRow{"UpdateContentsShowsTheNotes", kControlSecond,
+                               MakeResult(10, kControlSecond)},
+                    InstallRow{"LeaveEndsTheWizard", kControlLeave, kControlCancel}),
+    [](const testing::TestParamInfo<InstallRow>& param) { return std::string(param.param.name); });
+
+TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
+    InstallScene scene;
+    Files card = CardWithUserFiles();
+    // A folder outside the navigation data stands where the image has a file.
+    card["readme.txt/keep.txt"] = "in the way";
+    WriteFiles(scene.card.path(), card);
+    Files image = Image();
+    image["readme.txt"] = "read me";
+    WriteFiles(scene.Image(), image);
+    scene.t.boxes.AnswerEveryBoxWith(kAnswerOk);
+    scene.t.Build(13);
+    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
+    ASSERT_NE(page, nullptr);
+    const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return page->Install().Abandoned(); },
+            [&] {
+                EXPECT_TRUE(Shows(shown, kControlLeave));
+                EXPECT_FALSE(shown.Button(kControlSecond)->isVisible());
+                Press(shown, kControlLeave);
+            });
+    });
+    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    const std::vector<std::string> backups = scene.Backups();
+    ASSERT_EQ(backups.size(), 1u) << "the backup stays";
+    ASSERT_EQ(scene.t.boxes.texts().size(), 2u);
+    EXPECT_EQ(scene.t.boxes.texts()[0], CopyErrorText(CopyErrorKind::File, 5, "E:\\readme.txt"));
+    EXPECT_NE(scene.t.boxes.texts()[1].find(backups[0]), std::string::npos)
+        << scene.t.boxes.texts()[1];
+    const Files after = ReadFiles(scene.card.path());
+    EXPECT_EQ(after.at("KT_Way/Save/QVAPOI17.dat"), "user-poi");
+    EXPECT_EQ(after.at("KT_Way/MGpsInfo.inf"), "user-mgps");
+    EXPECT_EQ(scene.t.state.ConfirmExit.load(), 1);
+}
+
+TEST(InstallPage, AMissingImageLeavesTheCardAloneAndOffersTheNotes) {
+    InstallScene scene;
+    WriteFiles(scene.card.path(), CardWithUserFiles());
+    scene.t.boxes.Answer(kAnswerOk);
+    scene.t.Build(13);
+    const uint32_t result = RunPage(*scene.t.page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return !scene.t.boxes.texts().empty(); },
+            [&] { Press(shown, kControlSecond); });
+    });
+    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(scene.t.boxes.texts(),
+              std::vector<std::string>{"\n" + std::string(LoadString(IDS_SOURCE_FOLDER_MISSING)) +
+                                       "\"" + scene.t.state.ExtractRoot + "SDCard\""});
+    EXPECT_EQ(ReadFiles(scene.card.path()), CardWithUserFiles());
+}
+
+// A card of 2 MiB for an image of 3 MiB, in a child process.
+TEST(InstallPage, ACardTooSmallIsRefusedBeforeAnythingIsDeleted) {
+    TestFolder folder;
+    const std::string mountPoint = folder.MakeFolder("card");
+    const std::string appData = folder.MakeFolder("appdata");
+    WriteFiles(folder.path() + "/work/SDCard",
+               {{"KT_Way/Maps/new.bin", std::string(3 << 20, 'n')}});
+    const Files card = {{"KT_Way/Maps/old.hdr", "old"}, {"KT_Way/Save/QVAPOI17.dat", "poi"}};
+    const MountedCardReport report =
+        RunOnMountedCard(mountPoint, "2m", false, card, "InstallPageOnMountedCard.Runs",
+                         {{"CARD_FOLDER", mountPoint},
+                          {"XDG_DATA_HOME", appData},
+                          {"IMAGE_PARENT", folder.path() + "/work"}});
+    if (report.setup != kReady) {
+        GTEST_SKIP() << "cannot make a small card: " << SetupText(report.setup);
+    }
+    EXPECT_EQ(report.Values("retry="), std::vector<std::string>{"1"}) << "更新 offers a retry";
+    const std::string tooSmall = LoadString(IDS_CARD_TOO_SMALL);
+    EXPECT_EQ(report.Values("box="),
+              std::vector<std::string>{tooSmall.substr(0, tooSmall.find('\n'))});
+    EXPECT_EQ(report.Values("card="), (std::vector<std::string>{"KT_Way/Maps/old.hdr:old",
+                                                                "KT_Way/Save/QVAPOI17.dat:poi"}));
+}
+
+// The child's part of the test above; it runs only as that child.
+TEST(InstallPageOnMountedCard, Runs) {
+    if (!RunsOnMountedCard()) {
+        GTEST_SKIP() << "runs as the child of ACardTooSmallIsRefusedBeforeAnythingIsDeleted";
+    }
+    const std::string mountPoint = MountedCardValue("CARD_FOLDER");
+    ScopedDrive e('E', mountPoint);
+    PageUnderTest t;
+    t.state.DriveRoot = "E:";
+    t.state.SDCardFolder = "SDCard";
+    t.state.ExtractRoot = WindowsFolder(MountedCardValue("IMAGE_PARENT"));
+    t.state.NaviFolder = "\\KT_Way";
+    t.state.NaviSubFolder = "\\KT_Way";
+    t.state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
+    t.state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
+    t.boxes.AnswerEveryBoxWith(kAnswerOk);
+    t.Build(13);
+    bool retry = false;
+    RunPage(*t.page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return !t.boxes.texts().empty(); },
+            [&] {
+                retry = Shows(shown, kControlOk);
+                shown.EndPage(0);
+            });
+    });
+    std::vector<std::string> lines = {std::string("retry=") + (retry ? "1" : "0")};
+    for (const std::string& text : t.boxes.texts()) {
+        lines.push_back("box=" + text.substr(0, text.find('\n')));
+    }
+    for (const auto& [name, contents] : ReadFiles(mountPoint)) {
+        lines.push_back("card=" + name + ":" + contents);
+    }
+    ReportFromMountedCard(lines);
+}
+
+TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBack) {
+    InstallScene scene;
+    WriteFiles(scene.card.path(), CardWithUserFiles());
+    Files image = Image();
+    const std::string block = RarLikeBody(64 << 10, 5);
+    for (int i = 0; i < 100; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "KT_Way/Maps/c%03d.dat", i);
+        image[name] = block;
+    }
+    WriteFiles(scene.Image(), image);
+    CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.dat");
+    scene.t.boxes.Answer(kAnswerNo);
+    scene.t.boxes.Answer(kAnswerYes);
+    scene.t.Build(13);
+    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
+    ASSERT_NE(page, nullptr);
+    bool keptAfterNo = false;
+    std::thread opener;
+    const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return gate.Reached(); },
+            [&] {
+                shown.close();  // answered No
+                keptAfterNo = !shown.Ended() && CurrentWorker(scene.t.state) != nullptr;
+                // The close takes the copy's run permission and then sets
+                // CancelEvent; the gate opens once it has.
+                const platform::EventHandle cancel = CurrentCancelEvent(scene.t.state);
+                opener = std::thread([cancel, &gate] {
+                    cancel->Wait(30000);
+                    gate.Release();
+                });
+                shown.close();  // answered Yes
+            });
+    });
+    opener.join();
+    const bool stopped = page->Install().Abandoned() || !page->Install().Completed();
+    scene.t.page.reset();  // the install puts the user's files back as the page goes
+
+    EXPECT_TRUE(keptAfterNo);
+    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(scene.t.boxes.texts(),
+              (std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER),
+                                        LoadString(IDS_CONFIRM_STOP_WORKER)}));
+    EXPECT_EQ(CurrentWorker(scene.t.state), nullptr);
+    const Files after = ReadFiles(scene.card.path());
+    EXPECT_EQ(after.at("KT_Way/Save/QVAPOI17.dat"), "user-poi") << "user files went back";
+    EXPECT_EQ(after.at("KT_Way/MGpsInfo.inf"), "user-mgps");
+    EXPECT_EQ(scene.Backups().size(), 1u) << "the backup stays";
+    // Every file the copy began it finished; it began no file after the stop.
+    int copied = 0;
+    for (const auto& [name, contents] : after) {
+        if (name.rfind("KT_Way/Maps/c", 0) == 0) {
+            ++copied;
+            EXPECT_EQ(contents.size(), block.size()) << name;
+        }
+    }
+    EXPECT_LT(copied, 100);
+}
+
+}  // namespace
