@@ -111,9 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"drop-after=10000", "faulty-requests=1"},
                  MakeResult(8, kControlOk),
                  {2, 2}},
-        FaultRow{"DroppedEveryTimeEndsTheWizard", {"drop-after=10000"}, kControlCancel, {6, 0}},
+        // A cut transfer is continued, so the drops come early enough that
+        // six continuations still leave the 30,000-byte file incomplete.
+        FaultRow{"DroppedEveryTimeEndsTheWizard", {"drop-after=2000"}, kControlCancel, {6, 0}},
         FaultRow{"ThreeDropsOnEachFileEndAtTheSixth",
-                 {"drop-after=10000", "faulty-requests=3"},
+                 {"drop-after=2000", "faulty-requests=3"},
                  kControlCancel,
                  {4, 3}},
         FaultRow{"WrongDigestEndsTheWizard", {"bad-hash"}, kControlCancel, {6, 0}},
