@@ -150,6 +150,7 @@ TEST_P(DownloadPageWithNothing, SaysSoAndOffersBackAndLeave) {
             [&] {
                 EXPECT_FALSE(shown.Button(kControlOk)->isVisible());
                 EXPECT_TRUE(shown.Button(kControlSecond)->isVisible());
+                EXPECT_EQ(ControlText(shown, CDownLoadDlg::kStatusText), kNothingToDownloadText);
                 Press(shown, GetParam().button);
             });
     });
