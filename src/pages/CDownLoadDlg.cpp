@@ -2,8 +2,10 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <algorithm>
 
 #include "app/page_table.h"
+#include "download/download_texts.h"
 #include "download/download_worker.h"
 
 namespace {
@@ -42,6 +44,9 @@ void CDownLoadDlg::Start() {
     const DownloadStart start =
         StartDownload(services_.state, DownloadPageLink{Poster(), boxes, status_});
     if (!start.started) {
+        // The box has gone; the page keeps saying why there is no bar.
+        SetControlText(kStatusText, QString::fromUtf8(kNothingToDownloadText));
+        ShowControl(kProgressBar, false);
         for (int id : {kControlLeave, kControlSecond}) {
             EnableControl(id, true);
             ShowControl(id, true);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The status line once a failed copy has been given up.
+constexpr const char* kIncompleteStatus = "更新未完成!";
+
 std::string Utf8Of(const QString& text) {
     return text.toUtf8().toStdString();
 }
@@ -51,9 +54,13 @@ CInstallToCardDlg::~CInstallToCardDlg() {
 
 void CInstallToCardDlg::Handle(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     install_->HandleMessage(message, wParam, lParam);
-    if (install_->Abandoned() && !Ended()) {
-        // The copy failed and the user's files are back on the card: leaving
-        // is the one thing left to do, so it gets a button.
+    if (install_->Abandoned() && !Ended() && !abandonShown_) {
+        // The copy failed and the user's files are back on the card: the
+        // line under the bar must not read like a copy that went well, and
+        // leaving is the one thing left to do, so it gets a button.
+        abandonShown_ = true;
+        ShowStatusLine(kIncompleteStatus);
+        EnableControl(kProgressBar, false);
         SetControlState(kControlLeave, true, true);
     }
 }

@@ -52,5 +52,6 @@ class CInstallToCardDlg : public CKioskDialog, public InstallPageView {
     QRect StatusRect() const;
 
     QString statusLine_;
+    bool abandonShown_ = false;
     std::unique_ptr<InstallToCard> install_;
 };

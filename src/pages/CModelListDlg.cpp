@@ -2,19 +2,15 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "app/page_table.h"
+#include "card/list_buttons.h"
 #include "pages/busy_cursor.h"
 
 namespace {
 
 constexpr int kSurveyMessage = kMsgNotice1;
-// The radio buttons' places as on the card page, in the skin's coordinates.
-constexpr int kButtonLeft = 132;
-constexpr int kButtonTop = 172;
-constexpr int kButtonStep = 24;
-constexpr int kButtonWidth = 420;
-constexpr int kButtonHeight = 22;
 
 }  // namespace
 
@@ -54,10 +50,9 @@ void CModelListDlg::SurveyList() {
     const QPointF scale = BitmapScale();
     for (int i = 0; i < count && i < kModelsPerListPage; ++i) {
         const int id = kFirstModelButton + i;
-        const int left = static_cast<int>(kButtonLeft * scale.x());
-        const int top =
-            static_cast<int>((kButtonTop + kButtonStep * static_cast<double>(i)) * scale.y());
-        AddControl(id, new QRadioButton(), QRect(left, top, kButtonWidth, kButtonHeight));
+        const ListButtonRect place = ListButtonPlace(static_cast<int>(i), scale.x(), scale.y());
+        const QRect pixels(place.left, place.top, place.width, place.height);
+        AddControl(id, new QRadioButton(), pixels);
         buttonIds_.push_back(id);
     }
     members_.CurrentPage = 0;

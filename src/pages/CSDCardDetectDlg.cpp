@@ -3,23 +3,19 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "app/page_table.h"
 #include "app/strings.h"
+#include "card/list_buttons.h"
 #include "pages/busy_cursor.h"
 #include "platform/drive_map.h"
 
 namespace {
 
 constexpr int kSurveyMessage = kMsgNotice1;
-// The first button's place and the step between buttons, in the skin's
-// coordinates; the button's size is not scaled.
-constexpr int kButtonLeft = 132;
-constexpr int kButtonTop = 172;
-constexpr int kButtonStep = 24;
-constexpr int kButtonWidth = 420;
-constexpr int kButtonHeight = 22;
 // Where message 331 goes, unscaled.
+constexpr int kNoDriveLeft = 132;
 constexpr int kNoDriveTop = 172;
 constexpr int kNoDriveBottom = 194;
 
@@ -73,10 +69,9 @@ void CSDCardDetectDlg::SurveyDrives() {
         const int id = kFirstDriveButton + static_cast<int>(i);
         auto* button = new QRadioButton(QString::fromStdString(driveList_[i].Label));
         button->setToolTip(MountPointOf(DriveRootFromLabel(driveList_[i].Label)));
-        const int left = static_cast<int>(kButtonLeft * scale.x());
-        const int top =
-            static_cast<int>((kButtonTop + kButtonStep * static_cast<double>(i)) * scale.y());
-        AddControl(id, button, QRect(left, top, kButtonWidth, kButtonHeight));
+        const ListButtonRect place = ListButtonPlace(static_cast<int>(i), scale.x(), scale.y());
+        const QRect pixels(place.left, place.top, place.width, place.height);
+        AddControl(id, button, pixels);
         buttonIds_.push_back(id);
     }
     if (auto* first = ControlAs<QRadioButton>(kFirstDriveButton)) {
@@ -132,7 +127,7 @@ void CSDCardDetectDlg::PaintPage(QPainter& painter) {
     if (noDriveFound_) {
         DrawSkinText(
             painter,
-            QRect(QPoint(kButtonLeft, kNoDriveTop), QPoint(width() - 1, kNoDriveBottom - 1)),
+            QRect(QPoint(kNoDriveLeft, kNoDriveTop), QPoint(width() - 1, kNoDriveBottom - 1)),
             QString::fromUtf8(LoadString(IDS_NO_REMOVABLE_DRIVE)), 120,
             Qt::AlignLeft | Qt::AlignTop, QColor(255, 0, 0));
     }

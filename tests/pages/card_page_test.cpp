@@ -11,6 +11,7 @@
 #include "mounted_card.h"
 #include "page_harness.h"
 #include "pages/CSDCardDetectDlg.h"
+#include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "support/private_tmpfs.h"
 #include "support/scoped_drive.h"
@@ -299,6 +300,32 @@ TEST(CardPageOnMountedCard, RunsNext) {
         lines.push_back("box=" + text);
     }
     ReportFromMountedCard(lines);
+}
+
+}  // namespace
+
+namespace {
+
+// The wizard reads QUORVA_DRIVES at start-up; a card folder named there is
+// a removable drive on page 4.
+TEST(CardPage, ListsACardFolderNamedInQuorvaDrives) {
+    TestFolder card;
+    ScopedDrive before('H', std::nullopt);
+    {
+        ScopedEnvironment drives("QUORVA_DRIVES", "H:=" + card.path());
+        platform::LoadDrivesFromEnvironment();
+    }
+    PageUnderTest t;
+    t.Build(4);
+    auto* page = qobject_cast<CSDCardDetectDlg*>(t.page.get());
+    ASSERT_NE(page, nullptr);
+    RunPage(*page, [](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return shown.Control(700) != nullptr; }, [&] { shown.EndPage(0); });
+    });
+    ASSERT_EQ(page->DriveList().size(), 1u);
+    EXPECT_EQ(DriveRootFromLabel(page->DriveList()[0].Label), "H:");
+    EXPECT_EQ(Utf8(page->Control(700)->toolTip()), card.path());
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ std::vector<std::string> WriteArchive(const std::string& path,
     return written.volumes;
 }
 
-enum class Package { Sound, GrownVolume, DamagedProgram, Missing };
+enum class Package { Sound, GrownVolume, DamagedProgram, Missing, UnknownType };
 
 // The program folder with the downloads, and the state the download page
 // leaves for a unit whose data lies in "\KT_Way".
@@ -56,6 +56,10 @@ struct DecompressScene {
         state.SrcFileNames = {"MAP.part1.rar", "NAVI.rar"};
         if (package == Package::Missing) {
             return;
+        }
+        if (package == Package::UnknownType) {
+            // Only the exact spellings name a package type.
+            state.UpdateType = "OBU-and";
         }
         std::vector<Rar4Entry> maps;
         for (int i = 0; i < mapFiles; ++i) {
@@ -157,6 +161,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   {LoadString(IDS_EXTRACT_FAILED_BOX), kCannotUpdate},
                                   "解壓縮發生錯誤!!!",
                                   "錯誤代碼:3L - CRC_ERROR"},
+                    DecompressRow{"UnsupportedPackageTypeEndsTheWizard",
+                                  Package::UnknownType,
+                                  kControlCancel,
+                                  {LoadString(IDS_UNSUPPORTED_PACKAGE), kCannotUpdate},
+                                  "資料準備中，請稍候...",
+                                  ""},
                     DecompressRow{"NoArchiveEndsTheWizard",
                                   Package::Missing,
                                   kControlCancel,

@@ -152,6 +152,7 @@ TEST_P(DownloadPageWithNothing, SaysSoAndOffersBackAndLeave) {
             [&] {
                 EXPECT_FALSE(shown.Button(kControlOk)->isVisible());
                 EXPECT_TRUE(shown.Button(kControlSecond)->isVisible());
+                EXPECT_EQ(ControlText(shown, CDownLoadDlg::kStatusText), kNothingToDownloadText);
                 Press(shown, GetParam().button);
             });
     });
@@ -168,6 +169,24 @@ INSTANTIATE_TEST_SUITE_P(
                                MakeResult(6, kControlSecond)},
                     NothingRow{"LeaveEndsTheWizard", kControlLeave, kControlCancel}),
     [](const testing::TestParamInfo<NothingRow>& param) { return std::string(param.param.name); });
+
+TEST(DownloadPage, AServiceThatIsGoneEndsTheWizardWithTheCause) {
+    DownloadPageScene scene({});
+    ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
+    scene.catalog.Stop();
+    scene.t.boxes.Answer(kAnswerOk);
+    scene.t.Build(7);
+    auto* page = qobject_cast<CDownLoadDlg*>(scene.t.page.get());
+    ASSERT_NE(page, nullptr);
+    const uint32_t result = RunPage(*page, [](CKioskDialog&) {});
+    ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
+    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
+    const std::string cause = "下載失敗，程式必須重新啟動。造成原因: ";
+    EXPECT_EQ(scene.t.boxes.texts()[0].substr(0, cause.size()), cause);
+    EXPECT_GT(scene.t.boxes.texts()[0].size(), cause.size()) << "the cause is named";
+    EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
+}
 
 // At 64 KB per second the file would take about a minute.
 TEST(DownloadPage, CloseAsksFirstAndYesStopsTheDownloadWithoutAFileThatLooksWhole) {

@@ -2,6 +2,7 @@
 // card folder (drive E:), with the backup of the user's files below a
 // private application-data folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QProgressBar>
 #include <QPushButton>
@@ -174,6 +175,7 @@ TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
             [&] {
                 EXPECT_TRUE(Shows(shown, kControlLeave));
                 EXPECT_FALSE(shown.Button(kControlSecond)->isVisible());
+                EXPECT_EQ(Utf8(page->StatusLine()), "更新未完成!");
                 Press(shown, kControlLeave);
             });
     });
@@ -205,6 +207,39 @@ TEST(InstallPage, AMissingImageLeavesTheCardAloneAndOffersTheNotes) {
               std::vector<std::string>{"\n" + std::string(LoadString(IDS_SOURCE_FOLDER_MISSING)) +
                                        "\"" + scene.t.state.ExtractRoot + "SDCard\""});
     EXPECT_EQ(ReadFiles(scene.card.path()), CardWithUserFiles());
+}
+
+TEST(InstallPage, ACardThatCannotBeWrittenOffersTheRetryWhichRunsEverythingAgain) {
+    InstallScene scene;
+    WriteFiles(scene.card.path(), CardWithUserFiles());
+    WriteFiles(scene.Image(), Image());
+    // A leftover of the write test that cannot be removed.
+    const std::string leftover = scene.card.WriteFile(".qvaTestDir", "locked");
+    ASSERT_EQ(chmod(leftover.c_str(), 0444), 0);
+    scene.t.boxes.AnswerEveryBoxWith(kAnswerOk);
+    scene.t.Build(13);
+    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
+    ASSERT_NE(page, nullptr);
+    const std::string notWritable = LoadString(IDS_CARD_NOT_WRITABLE);
+    const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return Shows(shown, kControlOk); },
+            [&] {
+                EXPECT_FALSE(shown.Button(kControlSecond)->isVisible());
+                EXPECT_EQ(scene.t.boxes.texts(), std::vector<std::string>{notWritable});
+                Press(shown, kControlOk);  // still locked: the same box again
+                EXPECT_EQ(scene.t.boxes.texts().size(), 2u);
+                ASSERT_EQ(chmod(leftover.c_str(), 0644), 0);
+                Press(shown, kControlOk);
+                WhenReady(
+                    shown, [&] { return page->Install().Completed(); },
+                    [&] { Press(shown, kControlSecond); });
+            });
+    });
+    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(scene.t.boxes.texts(),
+              (std::vector<std::string>{notWritable, notWritable, "更新完成"}));
+    EXPECT_EQ(ReadFiles(scene.card.path()), Installed());
 }
 
 // A card of 2 MiB for an image of 3 MiB, in a child process.
@@ -326,6 +361,41 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBack) {
         }
     }
     EXPECT_LT(copied, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A copy that loses its run permission without the page's close (the
+// program's exit does that) reports a stop: the page ends with -1.
+TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBack) {
+    InstallScene scene;
+    WriteFiles(scene.card.path(), CardWithUserFiles());
+    Files image = Image();
+    for (int i = 0; i < 40; ++i) {
+        image["KT_Way/Maps/c" + std::to_string(100 + i) + ".dat"] = RarLikeBody(64 << 10, i);
+    }
+    WriteFiles(scene.Image(), image);
+    CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.dat");
+    scene.t.Build(13);
+    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
+    ASSERT_NE(page, nullptr);
+    const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return gate.Reached(); },
+            [&] {
+                std::lock_guard guard(scene.t.state.workerLock);
+                scene.t.state.CopyStopEvent->Reset();
+                gate.Release();
+            });
+    });
+    EXPECT_EQ(result, 0xFFFFFFFFu);
+    EXPECT_TRUE(page->Install().Abandoned());
+    EXPECT_TRUE(scene.t.boxes.texts().empty()) << "a stop shows no error";
+    const Files after = ReadFiles(scene.card.path());
+    EXPECT_EQ(after.at("KT_Way/Save/QVAPOI17.dat"), "user-poi");
+    EXPECT_EQ(after.at("KT_Way/Save/Recent17.dat"), "user-recent");
 }
 
 }  // namespace

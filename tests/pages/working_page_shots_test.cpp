@@ -165,7 +165,7 @@ void DecompressShot(bool damaged, const char* name) {
         maps.push_back(Entry(std::string("TW_") + area + "_2403VR_HD.pak", RarLikeBody(3000, 2)));
     }
     rarfixture::Rar4Options set;
-    set.volumeSize = 40000;
+    set.volumeSize = 15000;
     std::filesystem::create_directories(downloads);
     ASSERT_TRUE(rarfixture::WriteRar4Archive(downloads + "/MAP.rar", maps, set).ok());
     rarfixture::Rar4Options single;
@@ -193,6 +193,8 @@ void DecompressShot(bool damaged, const char* name) {
     ASSERT_NE(page, nullptr);
     RunPage(*page, [](CKioskDialog&) {});
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
+    EXPECT_EQ(page->Session().StatusText(), damaged ? "解壓縮發生錯誤!!!" : "所有檔案解壓縮完成.");
+    EXPECT_GT(page->ControlAs<QPlainTextEdit>(CDecompressDlg::kLogBox)->blockCount(), 20);
     Shoot(*page, name);
 }
 
@@ -251,6 +253,48 @@ TEST(WorkingPageShots, InstallPageCopyingAndDone) {
                         Shoot(shown, "page13-done");
                         shown.EndPage(0);
                     });
+            });
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The install after a copy error: the user's files are back, the box named
+// the backup, and "離開" is what is left.
+TEST(WorkingPageShots, InstallPageAfterACopyError) {
+    TestFolder card;
+    TestFolder work;
+    TestFolder appData;
+    ScopedDrive drive('E', card.path());
+    ScopedEnvironment data("XDG_DATA_HOME", appData.path());
+    WriteFiles(work.path() + "/SDCard",
+               {{"KT_Way/Maps/new.hdr", "new"}, {"readme.txt", "read me"}});
+    // A folder stands where the image has a file.
+    WriteFiles(card.path(), {{"KT_Way/Maps/old.hdr", "old"},
+                             {"KT_Way/Save/QVAPOI17.dat", "poi"},
+                             {"readme.txt/keep.txt", "in the way"}});
+    PageUnderTest t;
+    t.state.DriveRoot = "E:";
+    t.state.SelectedDriveText = "E:\\ [卸除式存放裝置]    儲存卡容量: 7.46Gb";
+    t.state.UpdateVersionText = "【豐田】- Altis";
+    t.state.SDCardFolder = "SDCard";
+    t.state.ExtractRoot = WindowsFolder(work.path());
+    t.state.NaviFolder = "\\KT_Way";
+    t.state.NaviSubFolder = "\\KT_Way";
+    t.state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
+    t.state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
+    t.boxes.AnswerEveryBoxWith(kAnswerOk);
+    t.Build(13);
+    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
+    ASSERT_NE(page, nullptr);
+    RunPage(*page, [&](CKioskDialog& shown) {
+        WhenReady(
+            shown, [&] { return page->Install().Abandoned(); },
+            [&] {
+                Shoot(shown, "page13-copy-failed");
+                shown.EndPage(0);
             });
     });
 }
