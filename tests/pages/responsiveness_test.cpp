@@ -86,6 +86,7 @@ TEST(Responsiveness, DownloadPageAnswersWhileASlowDownloadRuns) {
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
     EXPECT_EQ(result, MakeResult(8, kControlOk));
     EXPECT_GT(probe.ticks(), 100) << "the download took a while";
+    testing::Test::RecordProperty("worst_late_ms", static_cast<int>(probe.worstLateMs()));
     EXPECT_LE(probe.worstLateMs(), kLateLimitMs);
 }
 
@@ -138,6 +139,7 @@ TEST(Responsiveness, InstallPageAnswersWhileALargeImageIsCopied) {
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, image.size() + 1) << "the image and the user's file";
+    testing::Test::RecordProperty("worst_late_ms", static_cast<int>(probe.worstLateMs()));
     EXPECT_LE(probe.worstLateMs(), kLateLimitMs);
 }
 
