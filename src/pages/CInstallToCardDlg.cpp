@@ -15,7 +15,7 @@
 namespace {
 
 // The status line once a failed copy has been given up.
-constexpr const char* kIncompleteStatus = "更新未完成!";
+constexpr const char* kIncompleteStatus = "更新未完成.";
 
 std::string Utf8Of(const QString& text) {
     return text.toUtf8().toStdString();

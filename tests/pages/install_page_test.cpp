@@ -175,7 +175,7 @@ TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
             [&] {
                 EXPECT_TRUE(Shows(shown, kControlLeave));
                 EXPECT_FALSE(shown.Button(kControlSecond)->isVisible());
-                EXPECT_EQ(Utf8(page->StatusLine()), "更新未完成!");
+                EXPECT_EQ(Utf8(page->StatusLine()), "更新未完成.");
                 Press(shown, kControlLeave);
             });
     });
