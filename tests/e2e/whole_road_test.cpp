@@ -25,9 +25,15 @@ class WholeRoadTest : public ::testing::Test {
     }
 
     // Presses what a driver presses; the download and extraction pages move
-    // on by themselves. Ends once the wizard has exited.
-    void DriveTheUpdate(wizarddrive::WizardDriver& driver) {
+    // on by themselves. Ends once the wizard has exited. With `pictures`, every
+    // page and box is pictured there, and the install page once more after its
+    // box; `history` gets the road up to the release notes.
+    void DriveTheUpdate(wizarddrive::WizardDriver& driver, const std::string& pictures = "",
+                        std::vector<wizarddrive::Shown>* history = nullptr) {
         ASSERT_TRUE(driver.Start()) << driver.error();
+        if (!pictures.empty()) {
+            ASSERT_TRUE(driver.AutoShot(pictures)) << driver.error();
+        }
         for (const int page : {1, 2, 3, 4, 6}) {
             ASSERT_TRUE(driver.WaitForPage(page, kPageWaitMs)) << driver.error() << driver.Log();
             ASSERT_TRUE(driver.Click("ctl1")) << driver.error();
@@ -42,8 +48,16 @@ class WholeRoadTest : public ::testing::Test {
         const auto shown = driver.PagesShown();
         ASSERT_TRUE(shown) << driver.error();
         EXPECT_EQ(*shown, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 11, 13}));
+        if (!pictures.empty()) {
+            ASSERT_TRUE(driver.Snapshot("page13-done")) << driver.error();
+        }
         ASSERT_TRUE(driver.Click("ctl1000")) << driver.error();
         ASSERT_TRUE(driver.WaitForPage(10, kPageWaitMs)) << driver.error();
+        if (history != nullptr) {
+            const auto road = driver.History();
+            ASSERT_TRUE(road) << driver.error();
+            *history = *road;
+        }
         ASSERT_TRUE(driver.Click("ctl1")) << driver.error();
         const auto ended = driver.WaitForExit(kExitWaitMs);
         ASSERT_TRUE(ended) << driver.error();
@@ -68,6 +82,34 @@ TEST_F(WholeRoadTest, UpdatesTheCardFromWelcomeToFinish) {
     ExpectUpdatedCard();
     for (const char* name : kArchives) {
         EXPECT_EQ(road_.service().Stats(name).completed, 1u) << name;
+    }
+}
+
+// The extraction of a small update ends before the page has been drawn
+// once; its picture is still taken, in its place on the road, and a picture
+// asked for between the automatic ones takes the next number.
+TEST_F(WholeRoadTest, PicturesEveryPageAndBoxOfTheRoadInRoadOrder) {
+    const std::string pictures = road_.options().workFolder + "/pictures";
+    std::vector<wizarddrive::Shown> history;
+    wizarddrive::WizardDriver driver(road_.options());
+    ASSERT_NO_FATAL_FAILURE(DriveTheUpdate(driver, pictures, &history));
+    const std::vector<std::string> expected = {"01-page1.png", "02-page2.png",  "03-page3.png",
+                                               "04-page4.png", "05-page6.png",  "06-page7.png",
+                                               "07-page8.png", "08-page11.png", "09-page13.png",
+                                               "10-box.png",   "12-page10.png"};
+    ASSERT_EQ(history.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(history[i].picture, pictures + "/" + expected[i]) << i;
+    }
+    EXPECT_EQ(history[9].text, "更新完成");
+    EXPECT_EQ(e2e::EntriesOf(pictures), [&] {
+        std::vector<std::string> files = expected;
+        files.insert(files.begin() + 10, "11-page13-done.png");
+        return files;
+    }());
+    for (const std::string& name : e2e::EntriesOf(pictures)) {
+        EXPECT_EQ(e2e::ReadFile(pictures + "/" + name).compare(0, 8, "\x89PNG\r\n\x1a\n"), 0)
+            << name;
     }
 }
 

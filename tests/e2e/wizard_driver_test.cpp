@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -225,11 +226,20 @@ TEST_F(WizardDriverTest, CommandLineDriverRunsStepsAndStopsAtAFailure) {
                              " --drive E=" + ShellQuote(road_.card()) + " --service " +
                              road_.service().baseUrl();
     const std::string shot = folder_.path() + "/shots/two.png";
-    const CommandResult walked = RunCommand(
-        tool + " --work " + ShellQuote(folder_.path() + "/road") +
-        " wait-page=1 click=" + ButtonFor(kControlOk) + " wait-page=2 shot=" + ShellQuote(shot) +
-        " close wait-box answer=是 wait-exit=0 2>&1");
+    const CommandResult walked =
+        RunCommand(tool + " --work " + ShellQuote(folder_.path() + "/road") +
+                   " wait-page=1 stamp=first click=" + ButtonFor(kControlOk) +
+                   " wait-page=2 stamp=second shot=" + ShellQuote(shot) +
+                   " close wait-box answer=是 wait-exit=0 2>&1");
     EXPECT_EQ(walked.exitCode, 0) << walked.output;
+    // The stamps read the monotonic clock, so the later is never earlier.
+    const auto stampOf = [&](const std::string& label) {
+        const size_t at = walked.output.find("stamp " + label + " ");
+        return at == std::string::npos ? -1.0
+                                       : std::atof(walked.output.c_str() + at + label.size() + 7);
+    };
+    EXPECT_GT(stampOf("first"), 0.0) << walked.output;
+    EXPECT_GE(stampOf("second"), stampOf("first")) << walked.output;
     EXPECT_NE(walked.output.find("box [question] " + std::string(LoadString(IDS_CONFIRM_LEAVE))),
               std::string::npos)
         << walked.output;

@@ -1,6 +1,7 @@
 // quorva-wizard-drive: starts quorva-wizard in a work folder of its own and
 // drives it through its automation socket, step by step.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,7 +43,11 @@ constexpr const char* kUsage =
     "  autoshot=DIR       from now on save a picture of every page and box that\n"
     "                     appears (and of the one shown now) as DIR/NN-pageID.png\n"
     "                     or DIR/NN-box.png, numbered in order\n"
+    "  snapshot=NAME      save a picture of what is shown now among autoshot's,\n"
+    "                     numbered in order, as DIR/NN-NAME.png\n"
     "  history            print every page and box shown so far, with its picture\n"
+    "  stamp[=LABEL]      print \"stamp LABEL SECONDS\", the monotonic clock's time\n"
+    "                     (for timing the steps between two stamps)\n"
     "  timeout=MS         how long the later wait steps wait (default 60000; 0: no limit)\n"
     "  quit               end the wizard's loops; it winds up as after its last page\n"
     "  wait-exit[=CODE]   wait for the wizard to end (with exit code CODE)\n"
@@ -167,8 +172,19 @@ class StepRunner {
         if (verb == "autoshot") {
             return driver_.AutoShot(argument);
         }
+        if (verb == "snapshot") {
+            const auto path = driver_.Snapshot(argument);
+            if (path) {
+                std::printf("  picture %s\n", path->c_str());
+            }
+            return path.has_value();
+        }
         if (verb == "history") {
             return PrintHistory();
+        }
+        if (verb == "stamp") {
+            PrintStamp(argument);
+            return true;
         }
         if (verb == "timeout") {
             if (argument.empty() || argument.find_first_not_of("0123456789") != std::string::npos ||
@@ -200,6 +216,17 @@ class StepRunner {
     const std::string& message() const { return message_; }
 
   private:
+    // The steady clock, so that the time between two stamps survives a change
+    // of the wall clock.
+    static void PrintStamp(const std::string& label) {
+        const auto since = std::chrono::steady_clock::now().time_since_epoch();
+        const long long micros =
+            std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+        std::printf("stamp %s %lld.%06lld\n", label.empty() ? "-" : label.c_str(), micros / 1000000,
+                    micros % 1000000);
+        std::fflush(stdout);
+    }
+
     bool PrintHistory() {
         const auto history = driver_.History();
         if (!history) {

@@ -221,6 +221,15 @@ bool WizardDriver::AutoShot(const std::string& folder) {
     return Act("autoshot " + folder);
 }
 
+std::optional<std::string> WizardDriver::Snapshot(const std::string& name) {
+    error_.clear();
+    const Reply reply = Send("snapshot " + name);
+    if (!reply.ok || reply.fields.empty()) {
+        return std::nullopt;
+    }
+    return reply.fields[0];
+}
+
 bool WizardDriver::Click(const std::string& name) {
     return Act("click " + name);
 }

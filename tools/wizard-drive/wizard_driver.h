@@ -77,6 +77,9 @@ class WizardDriver {
     // Saves a picture of every page and box that appears from now on (and of
     // the one shown now) into `folder`, numbered in order.
     bool AutoShot(const std::string& folder);
+    // While pictures are on, saves what is shown now as the next numbered
+    // picture, DIR/NN-`name`.png, and answers its path.
+    std::optional<std::string> Snapshot(const std::string& name);
 
     // Any command of the automation protocol, answered as it comes.
     Reply Command(const std::string& line);

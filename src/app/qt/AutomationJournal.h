@@ -30,15 +30,30 @@ class AutomationJournal : public QObject {
     // Pictures of what appears from now on go to `folder`, beginning with the
     // window that appeared last if it is still shown; empty stops them.
     void SetPictureFolder(const QString& folder);
+    // While pictures are on, saves what is shown now as the next numbered
+    // picture, "NN-<name>.png"; false with `error` otherwise.
+    bool TakePictureNow(const QString& name, QString& path, QString& error);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // A picture asked for but not taken yet.
+    struct PendingPicture {
+        QPointer<QWidget> window;
+        int index = 0;
+        QString path;
+    };
+
     void Note(QWidget& window);
+    // FOLDER/NN-<what>.png, NN counting on from the last picture.
+    QString NextPicturePath(const QString& what);
     void TakePictureLater(QWidget& window, int index);
+    // Takes the pending picture of `window` now, from the window as it is.
+    void TakePendingPicture(QWidget& window);
 
     QVector<Entry> entries_;
+    QVector<PendingPicture> pending_;
     QPointer<QWidget> lastWindow_;
     QString pictureFolder_;
     int pictureCount_ = 0;

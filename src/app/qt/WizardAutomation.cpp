@@ -20,6 +20,9 @@
 //   autoshot [FOLDER]      ok: from now on every page and box that appears is
 //                          saved as FOLDER/NN-pageID.png or NN-box.png (NN
 //                          counts from 01); without FOLDER no more pictures
+//   snapshot NAME          ok PATH: while autoshot is on, saves what is shown
+//                          now as the next numbered picture, FOLDER/NN-NAME.png
+//                          (NAME: letters, digits and '-')
 //   shot PATH              ok WIDTH HEIGHT: a PNG of the page with the open
 //                          box drawn centred over it (or of the box alone)
 //   click NAME             action: click a visible, enabled button of the page
@@ -44,6 +47,7 @@
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -134,6 +138,8 @@ class Session : public QObject {
             }
             journal_.SetPictureFolder(rest.isEmpty() ? QString() : QDir(rest).absolutePath());
             Reply(QStringLiteral("ok"));
+        } else if (command == QLatin1String("snapshot")) {
+            TakeSnapshot(rest);
         } else if (command == QLatin1String("shot")) {
             SavePicture(rest);
         } else if (command == QLatin1String("click")) {
@@ -241,6 +247,21 @@ class Session : public QObject {
             return;
         }
         Reply(QStringLiteral("ok %1 %2").arg(size.width()).arg(size.height()));
+    }
+
+    void TakeSnapshot(const QString& name) {
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9-]+$"));
+        if (!plainName.match(name).hasMatch()) {
+            Error(QStringLiteral("snapshot needs a name of letters, digits and '-'"));
+            return;
+        }
+        QString path;
+        QString error;
+        if (!journal_.TakePictureNow(name, path, error)) {
+            Error(error);
+            return;
+        }
+        Reply(QStringLiteral("ok ") + EscapeField(path));
     }
 
     // The page's button `name`, if a person could press it now.
