@@ -302,7 +302,7 @@ TEST(InstallPageOnMountedCard, Runs) {
     ReportFromMountedCard(lines);
 }
 
-TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBack) {
+TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBackAndNamesTheBackup) {
     InstallScene scene;
     WriteFiles(scene.card.path(), CardWithUserFiles());
     Files image = Image();
@@ -344,9 +344,14 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBack) {
     EXPECT_TRUE(keptAfterNo);
     EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
     EXPECT_TRUE(stopped);
-    EXPECT_EQ(scene.t.boxes.texts(),
-              (std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER),
-                                        LoadString(IDS_CONFIRM_STOP_WORKER)}));
+    const std::vector<std::string> texts = scene.t.boxes.texts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], LoadString(IDS_CONFIRM_STOP_WORKER));
+    EXPECT_EQ(texts[1], LoadString(IDS_CONFIRM_STOP_WORKER));
+    // Before the wizard ends the user learns where the saved files are.
+    ASSERT_EQ(scene.Backups().size(), 1u);
+    EXPECT_EQ(texts[2].rfind("更新已中止!", 0), 0u) << texts[2];
+    EXPECT_NE(texts[2].find(scene.Backups()[0]), std::string::npos) << texts[2];
     EXPECT_EQ(CurrentWorker(scene.t.state), nullptr);
     const Files after = ReadFiles(scene.card.path());
     EXPECT_EQ(after.at("KT_Way/Save/QVAPOI17.dat"), "user-poi") << "user files went back";
