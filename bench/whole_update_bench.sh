@@ -64,7 +64,7 @@ echo "update: $(ls "$update/catalog" | grep -c '\.rar$') files, $((bytes / 10485
 "$service" --catalog "$update/catalog" > "$work/service.log" 2>&1 &
 service_pid=$!
 for _ in $(seq 100); do
-    grep -q '^listening on ' "$work/service.log" && break
+    grep -qs '^listening on ' "$work/service.log" && break
     sleep 0.1
 done
 address=$(sed -n 's/^listening on //p' "$work/service.log" | head -n 1)
