@@ -3,31 +3,23 @@
 #include "file_responses.h"
 #include "replies.h"
 
-namespace {
-
-constexpr const char* kXmlType = "text/xml; charset=utf-8";
-constexpr const char* kNotFoundPage =
-    "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>\n";
-
-}  // namespace
-
 void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
-    server.Get(
-        kVersionPagePath, [&context](const httplib::Request& request, httplib::Response& response) {
-            context.stats.CountVersionQuery();
-            response.set_content(VersionReply(context.catalog, request.get_param_value("pid"),
-                                              request.get_param_value("apversion"), context.base),
-                                 kXmlType);
-        });
+    server.Get(kVersionPagePath, [&context](const httplib::Request& request,
+                                            httplib::Response& response) {
+        context.stats.CountVersionQuery();
+        response.set_content(VersionReply(context.catalog, request.get_param_value(kProductParam),
+                                          request.get_param_value(kToolVersionParam), context.base),
+                             kXmlType);
+    });
 
     server.Get(kUpdateListPagePath, [&context](const httplib::Request& request,
                                                httplib::Response& response) {
         context.stats.CountUpdateListQuery();
         response.set_content(
-            UpdateListReply(context.catalog, request.get_param_value("PID"),
-                            request.get_param_value("BID"), request.get_param_value("MID"),
-                            request.get_param_value("Version"), context.base,
-                            context.faults.badHash),
+            UpdateListReply(
+                context.catalog, request.get_param_value(kListProductParam),
+                request.get_param_value(kBrandParam), request.get_param_value(kModelParam),
+                request.get_param_value(kVersionParam), context.base, context.faults.badHash),
             kXmlType);
     });
 
@@ -38,7 +30,7 @@ void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
         const CatalogFile* file = context.catalog.FindFile(name);
         if (file == nullptr) {
             response.status = 404;
-            response.set_content(kNotFoundPage, "text/html; charset=utf-8");
+            response.set_content(kNotFoundPage, kHtmlType);
             return;
         }
         // The library's own range handling answers a range past the end with a

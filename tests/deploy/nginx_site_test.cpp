@@ -1,0 +1,204 @@
+// The published site served by a real nginx, against the running service:
+// the same replies, the same package files, the same wizard outputs.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+#include "deploy_support.h"
+#include "nginx_process.h"
+#include "support/update_service.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNoNginx =
+    "nginx is not installed (Debian package nginx-light, see scripts/setup): the published "
+    "site is not served in this run";
+
+// The catalog, its service, and nginx over the site published for nginx's
+// address, shared by the suite.
+class NginxSite {
+  public:
+    NginxSite() {
+        WriteDeployCatalog(catalog);
+        service = std::make_unique<UpdateServiceProcess>(catalog.path());
+        const int port = FreeLocalPort();
+        base = "http://127.0.0.1:" + std::to_string(port);
+        site = work.path() + "/site";
+        publishRun =
+            RunPublish("--catalog " + ShellQuote(catalog.path()) + " --out " + ShellQuote(site) +
+                       " --base-url " + base + " --listen 127.0.0.1:" + std::to_string(port));
+        if (publishRun.exitCode == 0) {
+            nginx = std::make_unique<NginxProcess>(work.path() + "/nginx",
+                                                   site + "/nginx.conf.example", port);
+        }
+    }
+
+    // The service's answer as nginx gives it: file addresses name nginx.
+    std::string AsFromNginx(const std::string& text) const {
+        return ReplacedAll(text, service->baseUrl(), base);
+    }
+
+    TestFolder catalog;
+    TestFolder work;
+    std::unique_ptr<UpdateServiceProcess> service;
+    std::string base;
+    std::string site;
+    CommandResult publishRun;
+    std::unique_ptr<NginxProcess> nginx;
+};
+
+class NginxSiteTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!FindNginx().empty()) {
+            shared = std::make_unique<NginxSite>();
+        }
+    }
+    static void TearDownTestSuite() { shared.reset(); }
+
+    void SetUp() override {
+        if (shared == nullptr) {
+            GTEST_SKIP() << kNoNginx;
+        }
+        ASSERT_TRUE(shared->service->running()) << shared->service->startError();
+        ASSERT_EQ(shared->publishRun.exitCode, 0) << shared->publishRun.output;
+        ASSERT_TRUE(shared->nginx->running()) << shared->nginx->startError();
+    }
+
+    static std::unique_ptr<NginxSite> shared;
+};
+
+std::unique_ptr<NginxSite> NginxSiteTest::shared;
+
+class NginxQueryTest : public NginxSiteTest, public ::testing::WithParamInterface<QueryRequest> {};
+
+TEST_P(NginxQueryTest, AnswersLikeTheService) {
+    const QueryRequest& request = GetParam();
+    const HttpAnswer fromService = HttpRequest(shared->service->baseUrl() + request.target);
+    const HttpAnswer fromNginx = HttpRequest(shared->base + request.target);
+    ASSERT_TRUE(fromService.received) << fromService.error;
+    ASSERT_TRUE(fromNginx.received) << fromNginx.error;
+    EXPECT_EQ(fromNginx.status, fromService.status);
+    EXPECT_EQ(fromNginx.body, shared->AsFromNginx(fromService.body));
+    EXPECT_EQ(fromNginx.Header("content-type"), fromService.Header("content-type"));
+    EXPECT_EQ(fromNginx.Header("cache-control"), "no-cache");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, NginxQueryTest, ::testing::ValuesIn(DeployQueryRequests()),
+                         [](const ::testing::TestParamInfo<QueryRequest>& testInfo) {
+                             return std::string(testInfo.param.name);
+                         });
+
+struct FileCase {
+    const char* name;
+    std::string file;
+    std::string method;
+    std::string range;  // Range header value, or empty
+    long status;
+    // Off where the service's framework answers a path it has no route for
+    // with an empty body and nginx with the site's error page.
+    bool sameBody = true;
+};
+
+class NginxFileTest : public NginxSiteTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(NginxFileTest, ServesPackagesLikeTheService) {
+    const FileCase& c = GetParam();
+    std::vector<std::string> headers;
+    if (!c.range.empty()) {
+        headers.push_back("Range: " + c.range);
+    }
+    const HttpAnswer fromService = HttpRequest(shared->service->FileUrl(c.file), c.method, headers);
+    const HttpAnswer fromNginx = HttpRequest(shared->base + "/files/" + c.file, c.method, headers);
+    ASSERT_TRUE(fromService.received) << fromService.error;
+    ASSERT_TRUE(fromNginx.received) << fromNginx.error;
+    EXPECT_EQ(fromService.status, c.status);
+    EXPECT_EQ(fromNginx.status, c.status);
+    EXPECT_EQ(fromNginx.Header("content-range"), fromService.Header("content-range"));
+    if (c.status == 416 || !c.sameBody) {
+        return;  // nginx explains a refusal in a body of its own
+    }
+    EXPECT_EQ(fromNginx.body, fromService.body);
+    EXPECT_EQ(fromNginx.Header("content-length"), fromService.Header("content-length"));
+    EXPECT_EQ(fromNginx.Header("content-type"), fromService.Header("content-type"));
+    if (c.status != 404) {
+        EXPECT_EQ(fromNginx.Header("cache-control"), "public, max-age=31536000");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NginxFileTest,
+    ::testing::Values(
+        FileCase{"Whole", "TRV5MAPDATA24xx03.part1.rar", "GET", "", 200},
+        FileCase{"Head", "TRV5MAPDATA24xx03.part1.rar", "HEAD", "", 200},
+        FileCase{"RangeInside", "TRV5MAPDATA24xx03.part1.rar", "GET", "bytes=100-199", 206},
+        FileCase{"RangeToTheEnd", "TRV5MAPDATA24xx03.part1.rar", "GET", "bytes=69000-", 206},
+        FileCase{"LastBytes", "TRV5MAPDATA24xx03.part2.rar", "GET", "bytes=-500", 206},
+        FileCase{"RangePastTheEnd", "TRV5MAPDATA24xx03.part2.rar", "GET", "bytes=20000-", 416},
+        FileCase{"SeveralRangesGetTheWholeBody", "NaviProgram.rar", "GET", "bytes=0-9,20-29", 200},
+        FileCase{"MissingFile", "nosuch.rar", "GET", "", 404},
+        FileCase{"FolderOfTheFiles", "", "GET", "", 404, false},
+        FileCase{"NameLeavingTheFolder", "..%2Fnginx.conf.example", "GET", "", 404, false}),
+    [](const ::testing::TestParamInfo<FileCase>& testInfo) {
+        return std::string(testInfo.param.name);
+    });
+
+// The wizard's own requests through quorva-cli print the same lines against
+// nginx as against the service.
+class NginxCliTest : public NginxSiteTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NginxCliTest, QueryPrintsTheSameAsAgainstTheService) {
+    TestFolder card;
+    card.WriteFile("Maps/KEYS_24x07.key", "k");
+    card.WriteFile("ProductID.txt", std::string(GetParam()) + "\r\n");
+    const auto query = [&card](const std::string& base) {
+        return RunCommand(ShellQuote(QUORVA_CLI_PATH) + " query --card " + ShellQuote(card.path()) +
+                          " --service " + base + " 2>&1");
+    };
+    const CommandResult fromService = query(shared->service->baseUrl());
+    const CommandResult fromNginx = query(shared->base);
+    EXPECT_EQ(fromNginx.exitCode, fromService.exitCode);
+    EXPECT_EQ(fromNginx.output, shared->AsFromNginx(fromService.output));
+    EXPECT_NE(fromNginx.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Products, NginxCliTest,
+                         ::testing::Values("VLMRE002", "TR V5+UNIT", "LOWERY", "NOSUCH"),
+                         [](const ::testing::TestParamInfo<const char*>& testInfo) {
+                             std::string name;
+                             for (const char c : std::string(testInfo.param)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+TEST_F(NginxSiteTest, DownloadPrintsTheSameAndKeepsTheSameFiles) {
+    const std::string list = "/quorva/quorup_NewOBU.aspx?BID=1&MID=11&Version=TRV5&PID=VLMRE002";
+    TestFolder fromService;
+    TestFolder fromNginx;
+    const auto download = [&list](const std::string& base, const std::string& dest) {
+        std::string arguments = " download --dest " + ShellQuote(dest);
+        for (const UpdateRecord& record : UpdateRecordsOf(HttpRequest(base + list).body)) {
+            arguments += " " + ShellQuote(record.uri + "=" + record.hash);
+        }
+        return RunCommand(ShellQuote(QUORVA_CLI_PATH) + arguments + " 2>&1");
+    };
+    const CommandResult serviceRun = download(shared->service->baseUrl(), fromService.path());
+    const CommandResult nginxRun = download(shared->base, fromNginx.path());
+    EXPECT_EQ(serviceRun.exitCode, 0) << serviceRun.output;
+    EXPECT_EQ(nginxRun.exitCode, 0) << nginxRun.output;
+    EXPECT_EQ(ReplacedAll(nginxRun.output, fromNginx.path(), "DEST"),
+              ReplacedAll(shared->AsFromNginx(serviceRun.output), fromService.path(), "DEST"));
+    for (const char* name :
+         {"TRV5MAPDATA24xx03.part1.rar", "TRV5MAPDATA24xx03.part2.rar", "NaviProgram.rar"}) {
+        const std::string kept = std::string("/更新精靈/") + name;
+        EXPECT_EQ(ReadWholeFile(fromNginx.path() + kept), shared->catalog.ReadFile(name)) << name;
+        EXPECT_EQ(ReadWholeFile(fromService.path() + kept), shared->catalog.ReadFile(name)) << name;
+    }
+}
+
+}  // namespace
