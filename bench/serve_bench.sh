@@ -2,10 +2,12 @@
 # Serving the package files to many wizards at once: nginx over the site that
 # `quorva-update-service publish` writes against quorva-update-service itself,
 # on 127.0.0.1. CLIENTS transfers run at the same time (one curl process with
-# --parallel) until CLIENTS x ROUNDS whole package files have been fetched.
-# Prints, per server, the transfers, errors, seconds, throughput and the
-# median and 95th-percentile time of one transfer.
-# Usage: bench/serve_bench.sh [BUILD-DIR] [CLIENTS] [ROUNDS] [SIZE-KiB]
+# --parallel) until CLIENTS x ROUNDS whole package files have been fetched or
+# LIMIT seconds have passed. Each transfer is a connection of its own, as
+# from separate wizards (KEEPALIVE=1 lets curl reuse connections instead).
+# Prints, per server, the transfers done, those failed or not done, seconds,
+# throughput and the median and 95th-percentile time of one transfer.
+# Usage: bench/serve_bench.sh [BUILD-DIR] [CLIENTS] [ROUNDS] [SIZE-KiB] [LIMIT]
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -13,6 +15,9 @@ build=${1:-$here/../build}
 clients=${2:-200}
 rounds=${3:-5}
 size_kib=${4:-1024}
+limit=${5:-20}
+connection="Connection: close"
+[ "${KEEPALIVE:-0}" = 0 ] || connection="Connection: keep-alive"
 service=$build/tools/update-service/quorva-update-service
 if [ ! -x "$service" ]; then
     echo "serve_bench: $service not found; pass the build folder as the first argument" >&2
@@ -101,24 +106,27 @@ run() {
         }
     }' > "$work/list"
     start=$(date +%s.%N)
-    timeout 120 curl -s --parallel --parallel-immediate --parallel-max "$clients" \
+    timeout "$limit" curl -s --no-progress-meter --parallel --parallel-immediate \
+        --parallel-max "$clients" -H "$connection" \
         -w '%{http_code} %{size_download} %{time_total}\n' --config "$work/list" \
-        > "$work/times" || true
+        > "$work/times" 2> /dev/null || true
     end=$(date +%s.%N)
     sort -k3,3g "$work/times" | awk -v start="$start" -v end="$end" -v expected="$total" '
-        { n++; if ($1 != 200) errors++; bytes += $2; t[n] = $3 }
+        $1 != 200 { next }
+        { n++; bytes += $2; t[n] = $3 }
         END {
             secs = end - start
             median = n ? t[int((n + 1) / 2)] : 0
             at = int(n * 0.95); if (at < n * 0.95) at++
             p95 = n ? t[at] : 0
-            printf "%9d %6d %7.2f %9.1f %10.1f %10.1f\n", n, errors + (expected - n), secs,
+            printf "%9d %6d %7.2f %9.1f %10.1f %10.1f\n", n, expected - n, secs,
                 bytes / 1048576 / secs, median * 1000, p95 * 1000
         }'
 }
 
-echo "$clients clients at once, $((clients * rounds)) transfers of ${size_kib} KiB per server"
-printf '%-22s %9s %6s %7s %9s %10s %10s\n' server transfers errors seconds MiB/s median-ms p95-ms
+echo "$clients clients at once, $((clients * rounds)) transfers of ${size_kib} KiB per server," \
+    "at most $limit s, $connection"
+printf '%-22s %9s %6s %7s %9s %10s %10s\n' server done failed seconds MiB/s median-ms p95-ms
 printf '%-22s ' nginx
 run "$nginx_base"
 printf '%-22s ' quorva-update-service
