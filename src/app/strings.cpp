@@ -68,7 +68,8 @@ const char* LoadString(int id) {
         case IDS_UNSUPPORTED_PACKAGE:
             return "!!!更新失敗!!!\n未支援的更新資料包";
         case IDS_EXTRACT_FAILED_BOX:
-            return "很抱歉,更新精靈於解壓縮過程中發生錯誤!\n請您確定所下載的資料包是完整的並且再重試一次，"
+            return "很抱歉,更新精靈於解壓縮過程中發生錯誤!"
+                   "\n請您確定所下載的資料包是完整的並且再重試一次，"
                    "如果持續遭遇此狀況建議您重新下載完整的更新資料包";
         case IDS_EXTRACT_FAILED_STATUS:
             return "解壓縮發生錯誤!!!";
@@ -118,6 +119,20 @@ const char* LoadString(int id) {
             return "壓縮檔損毀或分割檔案不完整：%s";
         case IDS_TOOL_VERSION:
             return "V2.0.0.34";
+        case IDS_SERVICE_CERTIFICATE_FAILED:
+            return "無法確認更新服務的安全憑證，連線已中止。請稍後再試或與QUORVA客服聯絡。";
+        case IDS_UPDATE_LIST_INSECURE_ADDRESS:
+            return "更新清單中有未加密(http)的下載位址，為了您的安全，更新已停止，未下載任何檔案。"
+                   "請稍後再試或與QUORVA客服聯絡。";
+        case IDS_UPDATE_LIST_UNSIGNED:
+            return "更新清單沒有數位簽章，無法確認來自QUORVA，更新已停止，未下載任何檔案。"
+                   "請稍後再試或與QUORVA客服聯絡。";
+        case IDS_UPDATE_LIST_BAD_SIGNATURE:
+            return "更新清單的數位簽章不正確，內容可能遭到竄改，更新已停止，未下載任何檔案。"
+                   "請稍後再試或與QUORVA客服聯絡。";
+        case IDS_SIGNING_KEY_UNUSABLE:
+            return "無法讀取用來驗證更新清單的公開金鑰，更新已停止，未下載任何檔案。"
+                   "請重新安裝更新精靈或與QUORVA客服聯絡。";
         default:
             return "";
     }

@@ -13,6 +13,8 @@ inline constexpr const char* kHeavyTrafficText =
     "因流量過大造成資料下載緩慢與不穩定!!!!\n\n        建議選擇離峰時段進行更新\n\n"
     "            !!!!更新精靈結束!!!!!";
 // Causes shown inside kDownloadFailedFormat.
+inline constexpr const char* kCertificateFailedCause =
+    "無法確認下載伺服器的安全憑證，連線已中止。請稍後再試或與QUORVA客服聯絡。";
 inline constexpr const char* kFolderFailedCauseFormat = "無法建立資料夾 %s：%s";
 inline constexpr const char* kWriteFailedCauseFormat = "無法寫入檔案 %s：%s";
 inline constexpr const char* kBadFileNameCauseFormat = "下載位址沒有可用的檔案名稱：%s";

@@ -5,7 +5,9 @@
 
 #include "app/strings.h"
 #include "download/ascii_case.h"
+#include "download/download_texts.h"
 #include "download/internet_error_text.h"
+#include "download/tls_settings.h"
 
 namespace {
 
@@ -94,9 +96,12 @@ StreamResult HttpBodyStream::Open(const std::string& url, size_t count,
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kProductTitle);
-    // Only web addresses are fetched, whatever the update list names.
+    // Only web addresses are fetched, whatever the update list names; a secure
+    // address may not be redirected to a plain one.
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                     StartsWithIgnoringAsciiCase(url, "https://") ? "https" : "http,https");
+    ApplyTlsSettings(easy);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -204,5 +209,8 @@ StreamResult HttpBodyStream::Read(void* buffer, size_t size, size_t& done) {
 }
 
 std::string HttpBodyStream::ErrorText() const {
+    if (IsCertificateFailure(result_)) {
+        return kCertificateFailedCause;
+    }
     return InternetErrorText(result_);
 }

@@ -2,6 +2,7 @@
 
 #include "app/strings.h"
 #include "download/internet_error_text.h"
+#include "download/tls_settings.h"
 
 #include <curl/curl.h>
 
@@ -51,6 +52,8 @@ ServiceReply ServiceGet(const std::string& url, const ServiceLimits& limits) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    ApplyTlsSettings(curl);
     // The page waits for this request: it ends by the deadline even when the
     // service answers a byte at a time, which no low-speed rule catches.
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -65,6 +68,9 @@ ServiceReply ServiceGet(const std::string& url, const ServiceLimits& limits) {
             reply.error = ServiceErrorText(reply.status);
         } else if (collector.tooLong) {
             reply.error = "更新服務的回應過大，無法處理。";
+        } else if (IsCertificateFailure(result)) {
+            reply.certificateFailed = true;
+            reply.error = LoadString(IDS_SERVICE_CERTIFICATE_FAILED);
         } else {
             reply.error = InternetErrorText(result);
         }

@@ -10,10 +10,11 @@ struct ServiceReply {
     // false: the request could not be made, took too long, sent too much, or
     // the service answered with an error status (400 or more)
     bool received = false;
-    long status = 0;    // HTTP status, when an answer came
-    std::string bytes;  // the body, unchanged
-    std::string text;   // the body up to its first zero byte (UTF-8)
-    std::string error;  // what went wrong, in the user's words, when not received
+    long status = 0;                 // HTTP status, when an answer came
+    std::string bytes;               // the body, unchanged
+    std::string text;                // the body up to its first zero byte (UTF-8)
+    std::string error;               // what went wrong, in the user's words, when not received
+    bool certificateFailed = false;  // the service's certificate could not be trusted
 };
 
 // Bounds of one GET. The page waits for the request, so a service that

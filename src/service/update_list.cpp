@@ -4,8 +4,10 @@
 
 #include "app/page_table.h"
 #include "app/strings.h"
+#include "service/list_signature_check.h"
 #include "service/reply_text.h"
 #include "service/service_get.h"
+#include "service/update_list_trust.h"
 
 namespace {
 
@@ -73,15 +75,30 @@ int MapDateFromPartName(const std::string& name) {
     return ReadLeadingNumber(digits);
 }
 
-std::string UpdateListUrl(const std::string& base, const tagModel& model,
-                          const std::string& modelCode, const std::string& productId) {
-    return base + "/quorva/quorup_NewOBU.aspx?BID=" + std::to_string(model.BrandId) +
-           "&MID=" + std::to_string(model.ModelId) + "&Version=" + EncodeQueryValue(modelCode) +
-           "&PID=" + EncodeQueryValue(productId);
+namespace {
+
+std::string EncodedUpdateListQuery(const tagModel& model, const std::string& modelCode,
+                                   const std::string& productId) {
+    return "BID=" + std::to_string(model.BrandId) + "&MID=" + std::to_string(model.ModelId) +
+           "&Version=" + EncodeQueryValue(modelCode) + "&PID=" + EncodeQueryValue(productId);
 }
 
-uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
-                              ModelListPageMembers& page, const std::string& text) {
+}  // namespace
+
+std::string UpdateListUrl(const std::string& base, const tagModel& model,
+                          const std::string& modelCode, const std::string& productId) {
+    return base + "/quorva/quorup_NewOBU.aspx?" +
+           EncodedUpdateListQuery(model, modelCode, productId);
+}
+
+std::string UpdateListSignatureUrl(const std::string& base, const tagModel& model,
+                                   const std::string& modelCode, const std::string& productId) {
+    return base + "/quorva/quorup_NewOBU.sig?" +
+           EncodedUpdateListQuery(model, modelCode, productId);
+}
+
+std::vector<UpdateListRecord> UpdateListRecords(const std::string& text) {
+    std::vector<UpdateListRecord> records;
     size_t hashFrom = 0;
     size_t uriFrom = 0;
     for (;;) {
@@ -98,11 +115,19 @@ uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
         if (hashClose < hashOpen + 6 || uriClose < uriOpen + 5) {
             break;
         }
-        const std::string hash = text.substr(hashOpen + 6, hashClose - hashOpen - 6);
-        const std::string uri = text.substr(uriOpen + 5, uriClose - uriOpen - 5);
+        records.push_back({text.substr(hashOpen + 6, hashClose - hashOpen - 6),
+                           text.substr(uriOpen + 5, uriClose - uriOpen - 5)});
         hashFrom = hashClose + 7;
         uriFrom = uriClose + 6;
+    }
+    return records;
+}
 
+uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
+                              ModelListPageMembers& page, const std::string& text) {
+    for (const UpdateListRecord& record : UpdateListRecords(text)) {
+        const std::string& hash = record.hash;
+        const std::string& uri = record.uri;
         if (Contains(uri, ".exe") && state.ModelCode != "TR27") {
             continue;
         }
@@ -147,12 +172,22 @@ std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& b
     const tagModel& model = state.ModelList[static_cast<size_t>(index)];
     state.SrcFileNames.clear();
     state.UpdateVersionText = "【" + model.BrandName + "】- " + model.ModelName;
+    const std::string base = ServiceBase();
     const ServiceReply reply =
-        ServiceGet(UpdateListUrl(ServiceBase(), model, state.ModelCode, state.ProductId));
+        ServiceGet(UpdateListUrl(base, model, state.ModelCode, state.ProductId));
     if (!reply.received) {
         const char* fallback =
             LoadString(postedByPage ? IDS_COMMAND_FAILED : IDS_INTERNAL_APP_ERROR);
         boxes.Show(reply.error.empty() ? fallback : reply.error, "", BoxIcon::Stop, BoxButtons::Ok);
+        return std::nullopt;
+    }
+    // A list that cannot be trusted is refused like a failed request: the
+    // page stays, and the download page never sees its records.
+    const std::optional<std::string> refusal = RefuseUpdateList(
+        base, UpdateListQuery(model.BrandId, model.ModelId, state.ModelCode, state.ProductId),
+        UpdateListSignatureUrl(base, model, state.ModelCode, state.ProductId), reply);
+    if (refusal) {
+        boxes.Show(*refusal, "", BoxIcon::Stop, BoxButtons::Ok);
         return std::nullopt;
     }
     return ApplyUpdateListReply(state, boxes, page, reply.text);

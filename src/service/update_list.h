@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/message_box.h"
 #include "app/wizard_state.h"
@@ -39,6 +40,16 @@ bool ChooseModelAutomatically(WizardState& state);
 // first volume's characters 11-12 and 15-16.
 int MapDateFromPartName(const std::string& name);
 
+// One hash and uri pair of an update-list reply.
+struct UpdateListRecord {
+    std::string hash;
+    std::string uri;
+};
+
+// The records of a reply in order: the n-th hash element with the n-th uri
+// element, until either runs out.
+std::vector<UpdateListRecord> UpdateListRecords(const std::string& text);
+
 // QueryUpdateList: asks the service for the chosen model's files. Answers the
 // result word the page ends with, or nothing when the page stays open (the
 // request could not be made). `checkedButton` is -1 when none is checked;
@@ -54,3 +65,6 @@ uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
 
 std::string UpdateListUrl(const std::string& base, const tagModel& model,
                           const std::string& modelCode, const std::string& productId);
+// Where the signature of that list is: the same query on the .sig page.
+std::string UpdateListSignatureUrl(const std::string& base, const tagModel& model,
+                                   const std::string& modelCode, const std::string& productId);

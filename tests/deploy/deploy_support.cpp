@@ -102,7 +102,7 @@ std::vector<std::string> DeployPackageNames() {
 std::vector<QueryRequest> DeployQueryRequests() {
     const std::string version = "/quorva/quorup_Version.aspx";
     const std::string list = "/quorva/quorup_NewOBU.aspx";
-    return {
+    std::vector<QueryRequest> requests = {
         {"VersionLatestTool", version + "?pid=VLMRE002&apversion=V2.0.0.34"},
         {"VersionOlderTool", version + "?pid=VLMRE002&apversion=V2.0.0.33"},
         {"VersionWithoutToolVersion", version + "?pid=VLMRE002"},
@@ -142,6 +142,14 @@ std::vector<QueryRequest> DeployQueryRequests() {
         {"ListParametersReordered", list + "?PID=VLMRE002&Version=TRV5&MID=11&BID=1"},
         {"ListNoQuery", list},
     };
+    const size_t count = requests.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (requests[i].target.rfind(list, 0) == 0) {
+            requests.push_back({requests[i].name + "Signature",
+                                kSignaturePath + requests[i].target.substr(list.size())});
+        }
+    }
+    return requests;
 }
 
 void PrintTo(const QueryRequest& request, std::ostream* out) {
@@ -241,6 +249,11 @@ std::string ReadWholeFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string WithoutRates(const std::string& output) {
+    static const std::regex rate(R"([0-9.]+ KB/Sec)");
+    return std::regex_replace(output, rate, "N KB/Sec");
 }
 
 std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {

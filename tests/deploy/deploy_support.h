@@ -19,10 +19,13 @@ std::vector<std::string> DeployPackageNames();
 
 // A request to one of the service's query pages and its name in test output.
 struct QueryRequest {
-    const char* name;
+    std::string name;
     std::string target;  // path and query, as a client sends them
 };
+// Version and update-list requests, and the signature request of each
+// update-list request.
 std::vector<QueryRequest> DeployQueryRequests();
+inline constexpr const char* kSignaturePath = "/quorva/quorup_NewOBU.sig";
 void PrintTo(const QueryRequest& request, std::ostream* out);
 
 // Runs `quorva-update-service publish` with the given arguments (after "publish").
@@ -59,6 +62,10 @@ class PublishedRoutes {
 
 // Reads a file whole.
 std::string ReadWholeFile(const std::string& path);
+
+// A download's output with its transfer rates ("12.5 KB/Sec") left out,
+// which differ from run to run.
+std::string WithoutRates(const std::string& output);
 
 // Replaces every `from` in `text` with `to`.
 std::string ReplacedAll(std::string text, const std::string& from, const std::string& to);

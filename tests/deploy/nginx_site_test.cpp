@@ -8,70 +8,40 @@
 
 #include "deploy_support.h"
 #include "nginx_process.h"
+#include "nginx_site.h"
+#include "support/test_keys.h"
 #include "support/update_service.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kNoNginx =
-    "nginx is not installed (Debian package nginx-light, see scripts/setup): the published "
-    "site is not served in this run";
-
-// The catalog, its service, and nginx over the site published for nginx's
-// address, shared by the suite.
-class NginxSite {
-  public:
-    NginxSite() {
-        WriteDeployCatalog(catalog);
-        service = std::make_unique<UpdateServiceProcess>(catalog.path());
-        const int port = FreeLocalPort();
-        base = "http://127.0.0.1:" + std::to_string(port);
-        site = work.path() + "/site";
-        publishRun =
-            RunPublish("--catalog " + ShellQuote(catalog.path()) + " --out " + ShellQuote(site) +
-                       " --base-url " + base + " --listen 127.0.0.1:" + std::to_string(port));
-        if (publishRun.exitCode == 0) {
-            nginx = std::make_unique<NginxProcess>(work.path() + "/nginx",
-                                                   site + "/nginx.conf.example", port);
-        }
-    }
-
-    // The service's answer as nginx gives it: file addresses name nginx.
-    std::string AsFromNginx(const std::string& text) const {
-        return ReplacedAll(text, service->baseUrl(), base);
-    }
-
-    TestFolder catalog;
-    TestFolder work;
-    std::unique_ptr<UpdateServiceProcess> service;
-    std::string base;
-    std::string site;
-    CommandResult publishRun;
-    std::unique_ptr<NginxProcess> nginx;
-};
-
 class NginxSiteTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         if (!FindNginx().empty()) {
-            shared = std::make_unique<NginxSite>();
+            keys = std::make_unique<TestFolder>();
+            shared =
+                std::make_unique<NginxSite>(MakeTestSigningKey(keys->path(), "site").privateKey);
         }
     }
-    static void TearDownTestSuite() { shared.reset(); }
+    static void TearDownTestSuite() {
+        shared.reset();
+        keys.reset();
+    }
 
     void SetUp() override {
         if (shared == nullptr) {
             GTEST_SKIP() << kNoNginx;
         }
-        ASSERT_TRUE(shared->service->running()) << shared->service->startError();
-        ASSERT_EQ(shared->publishRun.exitCode, 0) << shared->publishRun.output;
-        ASSERT_TRUE(shared->nginx->running()) << shared->nginx->startError();
+        ASSERT_EQ(shared->Problem(), "");
     }
 
+    static std::unique_ptr<TestFolder> keys;
     static std::unique_ptr<NginxSite> shared;
 };
 
+std::unique_ptr<TestFolder> NginxSiteTest::keys;
 std::unique_ptr<NginxSite> NginxSiteTest::shared;
 
 class NginxQueryTest : public NginxSiteTest, public ::testing::WithParamInterface<QueryRequest> {};
@@ -83,14 +53,22 @@ TEST_P(NginxQueryTest, AnswersLikeTheService) {
     ASSERT_TRUE(fromService.received) << fromService.error;
     ASSERT_TRUE(fromNginx.received) << fromNginx.error;
     EXPECT_EQ(fromNginx.status, fromService.status);
-    EXPECT_EQ(fromNginx.body, shared->AsFromNginx(fromService.body));
     EXPECT_EQ(fromNginx.Header("content-type"), fromService.Header("content-type"));
-    EXPECT_EQ(fromNginx.Header("cache-control"), "no-cache");
+    if (request.target.rfind(kSignaturePath, 0) == 0 && fromService.status == 200) {
+        // Each signature covers its list, whose file addresses name its own
+        // server; the wizard's check of nginx's lists is in the HTTPS tests.
+        EXPECT_EQ(fromNginx.body.size(), fromService.body.size());
+    } else {
+        EXPECT_EQ(fromNginx.body, shared->AsFromNginx(fromService.body));
+    }
+    if (fromNginx.status == 200) {
+        EXPECT_EQ(fromNginx.Header("cache-control"), "no-cache");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, NginxQueryTest, ::testing::ValuesIn(DeployQueryRequests()),
                          [](const ::testing::TestParamInfo<QueryRequest>& testInfo) {
-                             return std::string(testInfo.param.name);
+                             return testInfo.param.name;
                          });
 
 struct FileCase {
@@ -191,8 +169,9 @@ TEST_F(NginxSiteTest, DownloadPrintsTheSameAndKeepsTheSameFiles) {
     const CommandResult nginxRun = download(shared->base, fromNginx.path());
     EXPECT_EQ(serviceRun.exitCode, 0) << serviceRun.output;
     EXPECT_EQ(nginxRun.exitCode, 0) << nginxRun.output;
-    EXPECT_EQ(ReplacedAll(nginxRun.output, fromNginx.path(), "DEST"),
-              ReplacedAll(shared->AsFromNginx(serviceRun.output), fromService.path(), "DEST"));
+    EXPECT_EQ(WithoutRates(ReplacedAll(nginxRun.output, fromNginx.path(), "DEST")),
+              WithoutRates(
+                  ReplacedAll(shared->AsFromNginx(serviceRun.output), fromService.path(), "DEST")));
     for (const char* name :
          {"TRV5MAPDATA24xx03.part1.rar", "TRV5MAPDATA24xx03.part2.rar", "NaviProgram.rar"}) {
         const std::string kept = std::string("/更新精靈/") + name;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "deploy_support.h"
+#include "support/test_keys.h"
 #include "support/update_service.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +22,17 @@ class PublishedSiteTest : public ::testing::TestWithParam<QueryRequest> {
         catalog = std::make_unique<TestFolder>();
         sites = std::make_unique<TestFolder>();
         WriteDeployCatalog(*catalog);
-        service = std::make_unique<UpdateServiceProcess>(catalog->path());
+        const TestSigningKey key = MakeTestSigningKey(sites->path(), "site");
+        service = std::make_unique<UpdateServiceProcess>(
+            catalog->path(), std::vector<std::string>{},
+            std::vector<std::string>{"--signing-key", key.privateKey});
         if (!service->running()) {
             return;
         }
         site = sites->path() + "/site";
         publishRun = RunPublish("--catalog " + ShellQuote(catalog->path()) + " --out " +
-                                ShellQuote(site) + " --base-url " + service->baseUrl());
+                                ShellQuote(site) + " --base-url " + service->baseUrl() +
+                                " --signing-key " + ShellQuote(key.privateKey));
         routes = std::make_unique<PublishedRoutes>(ReadWholeFile(site + "/nginx.conf.example"));
     }
 
@@ -62,16 +67,22 @@ TEST_P(PublishedSiteTest, TheRoutedFileHoldsTheServicesReplyByteForByte) {
     const QueryRequest& request = GetParam();
     const HttpAnswer answer = HttpRequest(service->baseUrl() + request.target);
     ASSERT_TRUE(answer.received) << answer.error;
-    ASSERT_EQ(answer.status, 200);
     const std::optional<std::string> file = routes->ReplyFile(request.target);
     ASSERT_TRUE(file.has_value()) << "the configuration does not route " << request.target;
+    if (answer.status == 404) {
+        // Only a signature can be missing; the configuration then names no file.
+        EXPECT_EQ(request.target.rfind(kSignaturePath, 0), 0u);
+        EXPECT_EQ(*file, "");
+        return;
+    }
+    ASSERT_EQ(answer.status, 200);
     ASSERT_TRUE(fs::is_regular_file(site + *file)) << *file;
     EXPECT_EQ(ReadWholeFile(site + *file), answer.body) << request.target << " -> " << *file;
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, PublishedSiteTest, ::testing::ValuesIn(DeployQueryRequests()),
                          [](const ::testing::TestParamInfo<QueryRequest>& testInfo) {
-                             return std::string(testInfo.param.name);
+                             return testInfo.param.name;
                          });
 
 // The request table reaches every published reply, so the comparison above
@@ -79,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, PublishedSiteTest, ::testing::ValuesIn(Deploy
 TEST_F(PublishedSiteTest, EveryPublishedReplyIsReachedByARequest) {
     std::set<std::string> reached;
     for (const QueryRequest& request : DeployQueryRequests()) {
-        if (const auto file = routes->ReplyFile(request.target)) {
+        if (const auto file = routes->ReplyFile(request.target); file && !file->empty()) {
             reached.insert(*file);
         }
     }
@@ -166,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "--base-url http://a --listen '80; include /etc/passwd'",
                     2,
                     true},
+        PublishCase{"UnreadableSigningKey",
+                    {"notes.txt"},
+                    "--base-url http://a --signing-key /nonexistent/signing-key.pem",
+                    1,
+                    true},
         PublishCase{"CertificateWithoutKey",
                     {"notes.txt"},
                     "--base-url http://a --tls-cert /tmp/cert.pem",
@@ -192,6 +208,13 @@ TEST(PublishBaseUrl, ATrailingSlashIsNotDoubledInFileAddresses) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].uri, "https://cdn.example.com/maps/files/NaviProgram.rar");
     EXPECT_EQ(records[1].uri, "https://cdn.example.com/maps/files/setup.exe");
+    // Without a signing key nothing is signed, as by the service without one.
+    EXPECT_EQ(
+        routes.ReplyFile(std::string(kSignaturePath) + "?BID=1&MID=12&Version=TRV5&PID=VLMRE002"),
+        "");
+    for (const auto& entry : fs::recursive_directory_iterator(work.path() + "/site")) {
+        EXPECT_NE(entry.path().extension(), ".sig") << entry.path();
+    }
 }
 
 }  // namespace

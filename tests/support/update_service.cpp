@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -57,11 +58,16 @@ size_t CollectHeader(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 UpdateServiceProcess::UpdateServiceProcess(const std::string& catalogFolder,
-                                           const std::vector<std::string>& faults) {
+                                           const std::vector<std::string>& faults,
+                                           const std::vector<std::string>& options) {
     std::vector<std::string> args = {QUORVA_UPDATE_SERVICE_PATH, "--catalog", catalogFolder};
     for (const std::string& fault : faults) {
         args.push_back("--fault");
         args.push_back(fault);
+    }
+    for (const std::string& option : options) {
+        args.push_back(option);
+        tls_ = tls_ || option == "--tls-cert";
     }
     std::vector<char*> argv;
     for (std::string& arg : args) {
@@ -112,7 +118,7 @@ UpdateServiceProcess::~UpdateServiceProcess() {
 }
 
 std::string UpdateServiceProcess::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(port_);
+    return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
 }
 
 std::string UpdateServiceProcess::FileUrl(const std::string& name) const {
@@ -163,6 +169,9 @@ HttpAnswer HttpRequest(const std::string& url, const std::string& method,
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.headers);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    if (const char* caFile = std::getenv("QUORVA_CA_FILE"); caFile != nullptr && caFile[0] != 0) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile);
+    }
     const CURLcode result = curl_easy_perform(curl);
     answer.received = result == CURLE_OK;
     if (!answer.received) {

@@ -11,8 +11,11 @@
 // the object. The catalog folder must hold catalog.json and the files.
 class UpdateServiceProcess {
   public:
+    // `options` go on the command line after the faults (--tls-cert …); with
+    // --tls-cert the service, and baseUrl(), use https.
     explicit UpdateServiceProcess(const std::string& catalogFolder,
-                                  const std::vector<std::string>& faults = {});
+                                  const std::vector<std::string>& faults = {},
+                                  const std::vector<std::string>& options = {});
     ~UpdateServiceProcess();
     UpdateServiceProcess(const UpdateServiceProcess&) = delete;
     UpdateServiceProcess& operator=(const UpdateServiceProcess&) = delete;
@@ -21,7 +24,7 @@ class UpdateServiceProcess {
     bool running() const { return port_ > 0; }
     const std::string& startError() const { return startError_; }
     int port() const { return port_; }
-    std::string baseUrl() const;  // "http://127.0.0.1:PORT"
+    std::string baseUrl() const;  // "http://127.0.0.1:PORT" (https with TLS)
     std::string FileUrl(const std::string& name) const;
 
     // The service's access counts for one file (zero when never asked for).
@@ -42,10 +45,12 @@ class UpdateServiceProcess {
     pid_t pid_ = -1;
     int output_ = -1;
     int port_ = 0;
+    bool tls_ = false;
     std::string startError_;
 };
 
-// One plain HTTP request for tests, independent of the code under test.
+// One plain HTTP request for tests, independent of the code under test. An
+// https address is checked against QUORVA_CA_FILE when that is set.
 struct HttpAnswer {
     bool received = false;
     std::string error;

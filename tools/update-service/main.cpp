@@ -5,10 +5,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalog.h"
+#include "list_signature.h"
 #include "publish.h"
 #include "request_stats.h"
 #include "routes.h"
@@ -30,12 +33,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorva-update-service: %s\n", error.c_str());
         return 1;
     }
+    std::optional<SigningKey> signingKey;
+    if (!options.signingKeyFile.empty()) {
+        signingKey = LoadSigningKey(options.signingKeyFile, error);
+        if (!signingKey) {
+            std::fprintf(stderr, "quorva-update-service: %s\n", error.c_str());
+            return 1;
+        }
+    }
     // A client that goes away mid-body must not end the service.
     std::signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
+    const bool tls = !options.tlsCertFile.empty();
+    std::unique_ptr<httplib::Server> listener;
+    if (tls) {
+        listener = std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(),
+                                                        options.tlsKeyFile.c_str());
+        if (!listener->is_valid()) {
+            std::fprintf(stderr,
+                         "quorva-update-service: cannot use the certificate %s with key %s\n",
+                         options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
+            return 1;
+        }
+    } else {
+        listener = std::make_unique<httplib::Server>();
+    }
+    httplib::Server& server = *listener;
     RequestStats stats;
-    ServiceContext context{catalog, options.faults, stats, {}};
+    ServiceContext context{catalog, options.faults, stats, {}, signingKey ? &*signingKey : nullptr};
     RegisterRoutes(server, context);
 
     int port = options.port;
@@ -49,7 +74,7 @@ int main(int argc, char** argv) {
                      static_cast<unsigned>(options.port));
         return 1;
     }
-    context.base = "http://127.0.0.1:" + std::to_string(port);
+    context.base = (tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port);
     std::printf("listening on 127.0.0.1:%d\n", port);
     std::fflush(stdout);
     return server.listen_after_bind() ? 0 : 1;

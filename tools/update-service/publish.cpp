@@ -30,15 +30,15 @@ struct PublishOptions {
     std::string listen = "127.0.0.1:8080";
     std::optional<std::string> tlsCertificate;
     std::optional<std::string> tlsKey;
+    std::string signingKeyFile;
 };
 
 bool ParsePublishOptions(const std::vector<std::string>& args, PublishOptions& options,
                          std::string& error) {
     const std::map<std::string, std::string*> values = {
-        {"--catalog", &options.catalogFolder},
-        {"--out", &options.out},
-        {"--base-url", &options.baseUrl},
-        {"--listen", &options.listen},
+        {"--catalog", &options.catalogFolder},      {"--out", &options.out},
+        {"--base-url", &options.baseUrl},           {"--listen", &options.listen},
+        {"--signing-key", &options.signingKeyFile},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
@@ -203,7 +203,16 @@ int RunPublish(const std::vector<std::string>& args) {
         nginx.tlsCertificate = fs::absolute(*options.tlsCertificate).string();
         nginx.tlsKey = fs::absolute(*options.tlsKey).string();
     }
-    const SiteReplies site = BuildSiteReplies(catalog, options.baseUrl);
+    std::optional<SigningKey> signingKey;
+    if (!options.signingKeyFile.empty()) {
+        signingKey = LoadSigningKey(options.signingKeyFile, error);
+        if (!signingKey) {
+            std::fprintf(stderr, "quorva-update-service publish: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    const SiteReplies site =
+        BuildSiteReplies(catalog, options.baseUrl, signingKey ? &*signingKey : nullptr);
 
     // Written beside the destination and moved in whole, so that a failed
     // publish never leaves a half-written site behind.

@@ -1,7 +1,65 @@
 #include "routes.h"
 
+#include <charconv>
+
 #include "file_responses.h"
 #include "replies.h"
+#include "service/list_signature_check.h"
+#include "service/update_list.h"
+
+namespace {
+
+std::string UpdateListBody(const ServiceContext& context, const httplib::Request& request) {
+    return UpdateListReply(
+        context.catalog, request.get_param_value(kListProductParam),
+        request.get_param_value(kBrandParam), request.get_param_value(kModelParam),
+        request.get_param_value(kVersionParam), context.base, context.faults.badHash);
+}
+
+bool ParseNumber(const std::string& text, int& value) {
+    const char* end = text.data() + text.size();
+    const auto [stop, code] = std::from_chars(text.data(), end, value);
+    return code == std::errc() && stop == end && !text.empty();
+}
+
+// One digit of the first digest changed: what a list altered on its way
+// would look like.
+std::string AlteredList(std::string body) {
+    const size_t hash = body.find("<hash>");
+    if (hash != std::string::npos && hash + 6 < body.size()) {
+        char& digit = body[hash + 6];
+        digit = digit == '0' ? '1' : '0';
+    }
+    return body;
+}
+
+// The signature of the update list the same query gets; nothing for a list
+// without records, which the wizard takes unsigned.
+std::optional<std::string> SignatureOfUpdateList(const ServiceContext& context,
+                                                 const httplib::Request& request) {
+    int brandId = 0;
+    int modelId = 0;
+    if (context.signingKey == nullptr ||
+        !ParseNumber(request.get_param_value(kBrandParam), brandId) ||
+        !ParseNumber(request.get_param_value(kModelParam), modelId)) {
+        return std::nullopt;
+    }
+    const std::string body = UpdateListBody(context, request);
+    if (UpdateListRecords(body).empty()) {
+        return std::nullopt;
+    }
+    const int signedModel = context.faults.signatureOfOtherModel ? modelId + 1 : modelId;
+    const std::string query =
+        UpdateListQuery(brandId, signedModel, request.get_param_value(kVersionParam),
+                        request.get_param_value(kListProductParam));
+    std::string signature = UpdateListSignature(*context.signingKey, query, body);
+    if (context.faults.badSignature) {
+        signature[0] = signature[0] == 'A' ? 'B' : 'A';
+    }
+    return signature;
+}
+
+}  // namespace
 
 void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
     server.Get(kVersionPagePath, [&context](const httplib::Request& request,
@@ -15,12 +73,19 @@ void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
     server.Get(kUpdateListPagePath, [&context](const httplib::Request& request,
                                                httplib::Response& response) {
         context.stats.CountUpdateListQuery();
-        response.set_content(
-            UpdateListReply(
-                context.catalog, request.get_param_value(kListProductParam),
-                request.get_param_value(kBrandParam), request.get_param_value(kModelParam),
-                request.get_param_value(kVersionParam), context.base, context.faults.badHash),
-            kXmlType);
+        const std::string body = UpdateListBody(context, request);
+        response.set_content(context.faults.alteredList ? AlteredList(body) : body, kXmlType);
+    });
+
+    server.Get(kUpdateListSignaturePath, [&context](const httplib::Request& request,
+                                                    httplib::Response& response) {
+        const std::optional<std::string> signature = SignatureOfUpdateList(context, request);
+        if (!signature) {
+            response.status = 404;
+            response.set_content(kNotFoundPage, kHtmlType);
+            return;
+        }
+        response.set_content(*signature, "text/plain");
     });
 
     // HEAD requests reach the GET handlers too; the server leaves the body out.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "catalog.h"
+#include "list_signature.h"
 #include "request_stats.h"
 #include "service_options.h"
 #include "service_pages.h"
@@ -16,8 +17,9 @@ struct ServiceContext {
     const FaultOptions& faults;
     RequestStats& stats;
     std::string base;
+    const SigningKey* signingKey = nullptr;  // signs update lists when set
 };
 
-// The version page, the update-list page, the files under /files/ and the
-// access counts under /stats.
+// The version page, the update-list page and its signature, the files under
+// /files/ and the access counts under /stats.
 void RegisterRoutes(httplib::Server& server, ServiceContext& context);

@@ -24,6 +24,12 @@ bool ParseFault(const std::string& mode, FaultOptions& faults, std::string& erro
         faults.notRar = true;
     } else if (name == "no-length" && !hasValue) {
         faults.noLength = true;
+    } else if (name == "bad-signature" && !hasValue) {
+        faults.badSignature = true;
+    } else if (name == "altered-list" && !hasValue) {
+        faults.alteredList = true;
+    } else if (name == "signature-other-model" && !hasValue) {
+        faults.signatureOfOtherModel = true;
     } else if (name == "no-range" && !hasValue) {
         faults.noRange = true;
     } else if (name == "announce-length" && hasValue) {
@@ -74,7 +80,8 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
                          std::string& error) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
-        if (option != "--catalog" && option != "--port" && option != "--fault") {
+        if (option != "--catalog" && option != "--port" && option != "--fault" &&
+            option != "--tls-cert" && option != "--tls-key" && option != "--signing-key") {
             error = "unknown option: " + option;
             return false;
         }
@@ -90,12 +97,22 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
                 error = "--port needs a number from 0 to 65535: " + value;
                 return false;
             }
+        } else if (option == "--tls-cert") {
+            options.tlsCertFile = value;
+        } else if (option == "--tls-key") {
+            options.tlsKeyFile = value;
+        } else if (option == "--signing-key") {
+            options.signingKeyFile = value;
         } else if (!ParseFault(value, options.faults, error)) {
             return false;
         }
     }
     if (options.catalogFolder.empty()) {
         error = "--catalog is required";
+        return false;
+    }
+    if (options.tlsCertFile.empty() != options.tlsKeyFile.empty()) {
+        error = "--tls-cert and --tls-key go together";
         return false;
     }
     return true;

@@ -17,6 +17,12 @@ struct FaultOptions {
     std::optional<uint64_t> announcedLength;  // claim this body size; the file's bytes follow
     std::optional<uint32_t> dripMs;           // send one body byte per this many milliseconds
     bool noRange = false;  // answer Range requests with the whole body, on every request
+    // Signed update lists gone wrong (with --signing-key): a signature with
+    // one byte changed, a list with one digest digit changed after signing,
+    // and a signature made for another model's request.
+    bool badSignature = false;
+    bool alteredList = false;
+    bool signatureOfOtherModel = false;
     // The body faults above, but for slowKbps and noRange, hit only the first
     // N GET requests of each file; absent, they hit every request.
     std::optional<uint32_t> faultyRequests;
@@ -31,12 +37,19 @@ struct ServiceOptions {
     std::string catalogFolder;
     uint16_t port = 0;  // 0 picks a free port
     FaultOptions faults;
+    // With both, the service speaks HTTPS only (PEM certificate chain and key).
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+    // Ed25519 private key (PEM) that signs every update list with records.
+    std::string signingKeyFile;
 };
 
 inline constexpr const char* kServiceUsage =
     "usage: quorva-update-service --catalog DIR [--port N] [--fault MODE]...\n"
+    "                             [--tls-cert FILE --tls-key FILE] [--signing-key FILE]\n"
     "fault modes: drop-after=N  bad-hash  html-error  not-rar  slow=KBPS  no-length\n"
     "             announce-length=N  drip=MS  no-range\n"
+    "             bad-signature  altered-list  signature-other-model\n"
     "             faulty-requests=N (body faults only for the first N GETs of each file)\n"
     "       quorva-update-service publish --catalog DIR --out SITE --base-url URL ...\n";
 

@@ -8,13 +8,16 @@
 #include <tuple>
 
 #include "replies.h"
+#include "service/list_signature_check.h"
 #include "service/service_get.h"
+#include "service/update_list.h"
 #include "service_pages.h"
 
 namespace {
 
 constexpr size_t kVersionPage = 0;
 constexpr size_t kUpdateListPage = 1;
+constexpr size_t kSignaturePage = 2;
 
 ValueMatch Text(const std::string& text) {
     return {ValueMatch::Kind::Text, text, 0};
@@ -80,7 +83,8 @@ void AddVersionReplies(const Catalog& catalog, const std::string& base, SiteRepl
                             VersionReply(catalog, UnknownProductId(catalog), {}, base)});
 }
 
-void AddUpdateListReplies(const Catalog& catalog, const std::string& base, SiteReplies& site) {
+void AddUpdateListReplies(const Catalog& catalog, const std::string& base,
+                          const SigningKey* signingKey, SiteReplies& site) {
     size_t index = 0;
     for (const auto& [productId, product] : catalog.products) {
         const std::string folder =
@@ -95,13 +99,20 @@ void AddUpdateListReplies(const Catalog& catalog, const std::string& base, SiteR
             }
             const std::string file =
                 folder + std::to_string(number++) + "-b" + std::to_string(update.brandId) + "-m" +
-                std::to_string(update.modelId) + "-" + FileNamePart(update.version) + ".xml";
-            site.replies.push_back(
-                {kUpdateListPage,
-                 {Id(update.brandId), Id(update.modelId), Text(update.version), Text(productId)},
-                 file,
-                 UpdateListReply(catalog, productId, std::to_string(update.brandId),
-                                 std::to_string(update.modelId), update.version, base, false)});
+                std::to_string(update.modelId) + "-" + FileNamePart(update.version);
+            const std::vector<ValueMatch> values = {Id(update.brandId), Id(update.modelId),
+                                                    Text(update.version), Text(productId)};
+            const std::string body =
+                UpdateListReply(catalog, productId, std::to_string(update.brandId),
+                                std::to_string(update.modelId), update.version, base, false);
+            site.replies.push_back({kUpdateListPage, values, file + ".xml", body});
+            // A list without records is taken unsigned, so it has no signature.
+            if (signingKey != nullptr && !UpdateListRecords(body).empty()) {
+                const std::string query =
+                    UpdateListQuery(update.brandId, update.modelId, update.version, productId);
+                site.replies.push_back({kSignaturePage, values, file + ".sig",
+                                        UpdateListSignature(*signingKey, query, body)});
+            }
         }
     }
     site.replies.push_back({kUpdateListPage,
@@ -143,7 +154,8 @@ std::string Respelled(const std::string& encoded, bool lowerHex, bool plusForBla
 
 }  // namespace
 
-SiteReplies BuildSiteReplies(const Catalog& catalog, const std::string& base) {
+SiteReplies BuildSiteReplies(const Catalog& catalog, const std::string& base,
+                             const SigningKey* signingKey) {
     SiteReplies site;
     site.pages.push_back(
         {"version", kVersionPagePath, {kProductParam, kToolVersionParam}, kXmlType, false});
@@ -152,8 +164,13 @@ SiteReplies BuildSiteReplies(const Catalog& catalog, const std::string& base) {
                           {kBrandParam, kModelParam, kVersionParam, kListProductParam},
                           kXmlType,
                           false});
+    site.pages.push_back({"sig",
+                          kUpdateListSignaturePath,
+                          {kBrandParam, kModelParam, kVersionParam, kListProductParam},
+                          "text/plain",
+                          true});
     AddVersionReplies(catalog, base, site);
-    AddUpdateListReplies(catalog, base, site);
+    AddUpdateListReplies(catalog, base, signingKey, site);
     return site;
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Certificates and signing keys made with the openssl command in a test's
+// own folder; the test fails (ADD_FAILURE) when openssl does not succeed.
+
+// A CA and server certificates it issued, all PEM files under `folder`.
+struct TestCertificates {
+    std::string caFile;      // the CA's certificate
+    std::string serverCert;  // for 127.0.0.1 (subjectAltName IP), issued by the CA
+    std::string serverKey;
+    std::string otherNameCert;  // for other.invalid, issued by the same CA
+    std::string otherNameKey;
+};
+TestCertificates MakeTestCertificates(const std::string& folder);
+
+// An Ed25519 key pair as the README's commands make it.
+struct TestSigningKey {
+    std::string privateKey;  // signing-key.pem
+    std::string publicKey;   // signing-key.pub.pem
+};
+TestSigningKey MakeTestSigningKey(const std::string& folder, const std::string& name);
