@@ -1,5 +1,6 @@
 // quorva-update-service: a local update service for the wizard, its tests and
-// its demo. Serves a catalog folder on 127.0.0.1 and prints the bound port.
+// its demo. Serves a catalog folder on 127.0.0.1 and prints the bound port;
+// "publish" writes the same replies as static files instead.
 #include <httplib.h>
 
 #include <csignal>
@@ -11,12 +12,16 @@
 
 #include "catalog.h"
 #include "list_signature.h"
+#include "publish.h"
 #include "request_stats.h"
 #include "routes.h"
 #include "service_options.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args.front() == "publish") {
+        return RunPublish({args.begin() + 1, args.end()});
+    }
     ServiceOptions options;
     std::string error;
     if (!ParseServiceOptions(args, options, error)) {

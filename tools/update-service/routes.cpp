@@ -9,15 +9,11 @@
 
 namespace {
 
-constexpr const char* kXmlType = "text/xml; charset=utf-8";
-constexpr const char* kNotFoundPage =
-    "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>\n";
-
 std::string UpdateListBody(const ServiceContext& context, const httplib::Request& request) {
-    return UpdateListReply(context.catalog, request.get_param_value("PID"),
-                           request.get_param_value("BID"), request.get_param_value("MID"),
-                           request.get_param_value("Version"), context.base,
-                           context.faults.badHash);
+    return UpdateListReply(
+        context.catalog, request.get_param_value(kListProductParam),
+        request.get_param_value(kBrandParam), request.get_param_value(kModelParam),
+        request.get_param_value(kVersionParam), context.base, context.faults.badHash);
 }
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -43,8 +39,9 @@ std::optional<std::string> SignatureOfUpdateList(const ServiceContext& context,
                                                  const httplib::Request& request) {
     int brandId = 0;
     int modelId = 0;
-    if (context.signingKey == nullptr || !ParseNumber(request.get_param_value("BID"), brandId) ||
-        !ParseNumber(request.get_param_value("MID"), modelId)) {
+    if (context.signingKey == nullptr ||
+        !ParseNumber(request.get_param_value(kBrandParam), brandId) ||
+        !ParseNumber(request.get_param_value(kModelParam), modelId)) {
         return std::nullopt;
     }
     const std::string body = UpdateListBody(context, request);
@@ -52,8 +49,9 @@ std::optional<std::string> SignatureOfUpdateList(const ServiceContext& context,
         return std::nullopt;
     }
     const int signedModel = context.faults.signatureOfOtherModel ? modelId + 1 : modelId;
-    const std::string query = UpdateListQuery(
-        brandId, signedModel, request.get_param_value("Version"), request.get_param_value("PID"));
+    const std::string query =
+        UpdateListQuery(brandId, signedModel, request.get_param_value(kVersionParam),
+                        request.get_param_value(kListProductParam));
     std::string signature = UpdateListSignature(*context.signingKey, query, body);
     if (context.faults.badSignature) {
         signature[0] = signature[0] == 'A' ? 'B' : 'A';
@@ -64,13 +62,13 @@ std::optional<std::string> SignatureOfUpdateList(const ServiceContext& context,
 }  // namespace
 
 void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
-    server.Get(
-        kVersionPagePath, [&context](const httplib::Request& request, httplib::Response& response) {
-            context.stats.CountVersionQuery();
-            response.set_content(VersionReply(context.catalog, request.get_param_value("pid"),
-                                              request.get_param_value("apversion"), context.base),
-                                 kXmlType);
-        });
+    server.Get(kVersionPagePath, [&context](const httplib::Request& request,
+                                            httplib::Response& response) {
+        context.stats.CountVersionQuery();
+        response.set_content(VersionReply(context.catalog, request.get_param_value(kProductParam),
+                                          request.get_param_value(kToolVersionParam), context.base),
+                             kXmlType);
+    });
 
     server.Get(kUpdateListPagePath, [&context](const httplib::Request& request,
                                                httplib::Response& response) {
@@ -84,7 +82,7 @@ void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
         const std::optional<std::string> signature = SignatureOfUpdateList(context, request);
         if (!signature) {
             response.status = 404;
-            response.set_content(kNotFoundPage, "text/html; charset=utf-8");
+            response.set_content(kNotFoundPage, kHtmlType);
             return;
         }
         response.set_content(*signature, "text/plain");
@@ -97,7 +95,7 @@ void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
         const CatalogFile* file = context.catalog.FindFile(name);
         if (file == nullptr) {
             response.status = 404;
-            response.set_content(kNotFoundPage, "text/html; charset=utf-8");
+            response.set_content(kNotFoundPage, kHtmlType);
             return;
         }
         // The library's own range handling answers a range past the end with a

@@ -8,6 +8,7 @@
 #include "list_signature.h"
 #include "request_stats.h"
 #include "service_options.h"
+#include "service_pages.h"
 
 // Everything the request handlers read. `base` is filled in once the port is
 // bound, before the server starts answering.
@@ -22,7 +23,3 @@ struct ServiceContext {
 // The version page, the update-list page and its signature, the files under
 // /files/ and the access counts under /stats.
 void RegisterRoutes(httplib::Server& server, ServiceContext& context);
-
-inline constexpr const char* kVersionPagePath = "/quorva/quorup_Version.aspx";
-inline constexpr const char* kUpdateListPagePath = "/quorva/quorup_NewOBU.aspx";
-inline constexpr const char* kUpdateListSignaturePath = "/quorva/quorup_NewOBU.sig";
