@@ -84,7 +84,8 @@ size_t HttpBodyStream::OnHeader(char* data, size_t size, size_t count, void* sel
 }
 
 StreamResult HttpBodyStream::Open(const std::string& url, size_t count,
-                                  std::optional<uint64_t> rangeStart) {
+                                  std::optional<uint64_t> rangeStart,
+                                  std::optional<uint64_t> rangeLast) {
     if (!session_.valid()) {
         result_ = CURLE_FAILED_INIT;
         return StreamResult::Failed;
@@ -112,7 +113,8 @@ StreamResult HttpBodyStream::Open(const std::string& url, size_t count,
                      static_cast<long>(session_.limits_.windowSeconds));
     // The session's handle keeps its options: a range is set, or cleared, on every GET.
     if (rangeStart) {
-        rangeText_ = std::to_string(*rangeStart) + "-";
+        rangeText_ = std::to_string(*rangeStart) + "-" +
+                     (rangeLast ? std::to_string(*rangeLast) : std::string());
     }
     curl_easy_setopt(easy, CURLOPT_RANGE, rangeStart ? rangeText_.c_str() : nullptr);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpBodyStream::OnHeader);

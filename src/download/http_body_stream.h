@@ -57,10 +57,13 @@ class HttpBodyStream {
     HttpBodyStream& operator=(const HttpBodyStream&) = delete;
 
     // Sends the GET (caches bypassed, redirects followed over http and https
-    // only, and over https only from an https address) and waits until `count` body bytes have
-    // arrived or the body ended. With `rangeStart` the body is asked for from that byte on.
+    // only, and over https only from an https address) and waits until `count`
+    // body bytes have arrived or the body ended. With `rangeStart` the body is
+    // asked for from that byte on, up to and including `rangeLast` when that is
+    // given too.
     StreamResult Open(const std::string& url, size_t count,
-                      std::optional<uint64_t> rangeStart = std::nullopt);
+                      std::optional<uint64_t> rangeStart = std::nullopt,
+                      std::optional<uint64_t> rangeLast = std::nullopt);
 
     // Body bytes that have arrived and have not been read yet.
     std::string_view Pending() const;

@@ -178,6 +178,42 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
             body.reset();
         }
     }
+    // A copy already here is checked against the body's first bytes and size
+    // alone, so that no whole body is sent for a file that will be kept.
+    bool presentCopyMatches = false;
+    const std::optional<uint64_t> present = part ? std::nullopt : LocalFileSize(result.localPath);
+    if (present) {
+        body.emplace(context.session, context.stopRequested);
+        const size_t headBytes = std::strlen(kRarSignature);
+        const StreamResult opened = body->Open(uri, headBytes, 0, headBytes - 1);
+        if (opened == StreamResult::Stopped) {
+            return Ended(result, TransferOutcome::Cancelled);
+        }
+        if (opened == StreamResult::Failed) {
+            return Ended(result, TransferOutcome::SessionError,
+                         TruncateCharacters(body->ErrorText(), kMaxErrorTextCharacters));
+        }
+        const long status = body->StatusCode();
+        const std::optional<ContentRange>& range = body->Range();
+        if (status == kPartialContentStatus && range && range->satisfied && range->first == 0 &&
+            range->size) {
+            if (signatureTested && !StartsLikeRar(body->Pending())) {
+                return Ended(result, TransferOutcome::NotRar);
+            }
+            if (KeepsPresentCopy(present, range->size)) {
+                bodySize = range->size;
+                presentCopyMatches = true;
+            } else {
+                body.reset();
+            }
+        } else if (status == kOkStatus) {
+            // A server without ranges sends the whole body: it serves as the transfer.
+        } else if (status >= kFirstHttpErrorStatus && status != kRangeNotSatisfiableStatus) {
+            return Ended(result, TransferOutcome::NotRar);
+        } else {
+            body.reset();
+        }
+    }
     if (!body) {
         body.emplace(context.session, context.stopRequested);
         switch (body->Open(uri, std::strlen(kRarSignature))) {
@@ -190,7 +226,7 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
                              TruncateCharacters(body->ErrorText(), kMaxErrorTextCharacters));
         }
     }
-    if (resumedFrom == 0) {
+    if (resumedFrom == 0 && !presentCopyMatches) {
         if (signatureTested && !StartsLikeRar(body->Pending())) {
             return Ended(result, TransferOutcome::NotRar);
         }

@@ -56,7 +56,9 @@ inline constexpr size_t kMaxErrorTextCharacters = 255;
 // and the file itself is never touched here, so that a failed transfer cannot
 // spoil a good copy; ReplaceFileWithPart puts a complete, checked part in its
 // place. A part left by an earlier transfer is continued with a range request;
-// a server that sends the whole body instead has it written anew.
+// a server that sends the whole body instead has it written anew. A file
+// already there is compared with the body's first four bytes and size, asked
+// for as a range, so that a copy that is kept costs no body.
 TransferResult TransferFile(TransferContext& context, const std::string& uri, int index);
 
 // Replaces the local file (if any) with the complete part of `result`.

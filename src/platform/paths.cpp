@@ -25,6 +25,11 @@ bool Exists(const std::string& nativePath) {
     return lstat(nativePath.c_str(), &info) == 0;
 }
 
+bool IsFolder(const std::string& nativePath) {
+    struct stat info {};
+    return stat(nativePath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Finds the entry of `folder` whose name equals `name` ignoring ASCII case.
 // Several candidates: the smallest name in byte order, so the choice is stable.
 bool FindCaseInsensitive(const std::string& folder, const std::string& name, std::string& found) {
@@ -177,6 +182,12 @@ NativePath ToNativePath(std::string_view windowsPath) {
     }
     if (!result.isDriveRoot && Exists(exact)) {
         result.path = exact;
+        return result;
+    }
+    // A removable drive whose folder is missing is a reader without a card:
+    // its letter stays, but nothing on it can be reached yet.
+    if (drive->kind == DriveKind::Removable && !drive->folder.empty() && !IsFolder(drive->folder)) {
+        result.error = kErrorNotReady;
         return result;
     }
     size_t firstToResolve = 0;

@@ -26,7 +26,8 @@ WindowsPath SplitWindowsPath(std::string_view path);
 
 struct NativePath {
     // 0; kErrorInvalidName for a path SplitWindowsPath refuses;
-    // kErrorPathNotFound when the drive is not mapped
+    // kErrorPathNotFound when the drive is not mapped; kErrorNotReady when a
+    // removable drive's folder does not exist (a reader without a card)
     uint32_t error = 0;
     std::string path;  // the Linux path
     bool isDriveRoot = false;

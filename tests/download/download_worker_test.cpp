@@ -267,6 +267,7 @@ TEST(DownloadWorker, PresentCopyOfTheRightSizeIsVerifiedNotFetched) {
     EXPECT_EQ(page.Commands(), std::vector<uintptr_t>{kNextCommandId});
     EXPECT_TRUE(page.boxes->texts().empty());
     EXPECT_EQ(service.Stats(present.name).completed, 0u);
+    EXPECT_EQ(service.Stats(present.name).bytesSent, 4u) << "only the signature is asked for";
     EXPECT_EQ(service.Stats(scene.files()[1].name).completed, 1u);
     EXPECT_EQ(fs::last_write_time(scene.LocalPath(present.name)), oldTime);
     EXPECT_EQ(page.view->progress().back(), 100);
@@ -494,7 +495,8 @@ TEST_P(WriteErrorTest, IsNotRetriedAndTellsTheCause) {
                                                platform::FormatMessageText(error).c_str())
                                         .c_str()));
 
-    EXPECT_EQ(service.Stats(file.name).gets, 1u);
+    // One body, however the file in the way was checked first: no retry.
+    EXPECT_EQ(service.Stats(file.name).completed, 1u);
     if (GetParam().diskFull) {
         // The part that could not be written (here the link) is gone.
         EXPECT_FALSE(fs::exists(fs::symlink_status(part)));

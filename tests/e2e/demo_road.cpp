@@ -1,5 +1,7 @@
 #include "demo_road.h"
 
+#include <filesystem>
+
 #include "demo_layout.h"
 
 namespace e2e {
@@ -38,6 +40,11 @@ std::string DemoRoad::DownloadFolder() const {
 
 std::string DemoRoad::CardImageFolder() const {
     return DownloadFolder() + "/SDCard";
+}
+
+void DemoRoad::RestoreCard() {
+    std::filesystem::remove_all(card_);
+    CopyTree(demo_.card, card_);
 }
 
 std::vector<std::string> DemoRoad::DataEntries() const {

@@ -38,6 +38,8 @@ class DemoRoad {
     std::string CardImageFolder() const;
     // Folders left in the wizard's local application data (backup folders).
     std::vector<std::string> DataEntries() const;
+    // Puts the card back as it was before the road, for another road on it.
+    void RestoreCard();
 
   private:
     TestFolder folder_;

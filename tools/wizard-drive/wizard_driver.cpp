@@ -114,6 +114,8 @@ std::optional<PageState> WizardDriver::Page() {
     page.width = ToInt(reply.fields[3]);
     page.height = ToInt(reply.fields[4]);
     page.title = reply.fields[5];
+    // Wizards that do not send the page's text leave it empty.
+    page.text = reply.fields.size() > 6 ? reply.fields[6] : std::string();
     return page;
 }
 

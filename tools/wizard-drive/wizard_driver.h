@@ -17,6 +17,7 @@ struct PageState {
     int width = 0;
     int height = 0;
     std::string title;
+    std::string text;  // what the page's face says: its texts drawn on the background
 };
 
 struct BoxState {

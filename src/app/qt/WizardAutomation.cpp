@@ -8,8 +8,10 @@
 // field are written as \t, \n, \r and \\.
 //
 //   hello                  ok quorva-automation 1
-//   page                   ok ID NAME CLASS WIDTH HEIGHT TITLE of the shown
-//                          page (ID 0 and empty fields between pages)
+//   page                   ok ID NAME CLASS WIDTH HEIGHT TITLE TEXT of the
+//                          shown page, TEXT being what its face says (its
+//                          accessible description); ID 0 and empty fields
+//                          between pages
 //   controls [all]         list of the page's visible (or all) controls:
 //                          NAME CLASS VISIBLE ENABLED CHECKED TEXT, where
 //                          CHECKED is 1, 0 or - for a control without a check
@@ -160,16 +162,17 @@ class Session : public QObject {
     void ReplyPage() {
         QDialog* page = automation::CurrentPage();
         if (page == nullptr) {
-            Reply(QStringLiteral("ok 0\t\t\t0\t0\t"));
+            Reply(QStringLiteral("ok 0\t\t\t0\t0\t\t"));
             return;
         }
-        Reply(QStringLiteral("ok %1\t%2\t%3\t%4\t%5\t%6")
-                  .arg(automation::PageIdOf(*page))
-                  .arg(EscapeField(page->objectName()),
-                       QString::fromLatin1(page->metaObject()->className()))
-                  .arg(page->width())
-                  .arg(page->height())
-                  .arg(EscapeField(page->windowTitle())));
+        Reply(
+            QStringLiteral("ok %1\t%2\t%3\t%4\t%5\t%6\t%7")
+                .arg(automation::PageIdOf(*page))
+                .arg(EscapeField(page->objectName()),
+                     QString::fromLatin1(page->metaObject()->className()))
+                .arg(page->width())
+                .arg(page->height())
+                .arg(EscapeField(page->windowTitle()), EscapeField(page->accessibleDescription())));
     }
 
     void ReplyControls(bool includeHidden) {
