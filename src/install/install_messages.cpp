@@ -53,6 +53,16 @@ std::string CardGoneText(const std::string& backupFolder) {
     return text + "請把儲存卡插回後，重新執行更新精靈。";
 }
 
+std::string StoppedText(const std::string& backupFolder) {
+    std::string text =
+        "更新已中止!您在複製更新資料時關閉了更新精靈，儲存卡上的導航資料可能不完整。\n";
+    if (!backupFolder.empty()) {
+        text += FillTexts("您的個人資料已盡可能放回儲存卡，備份仍保留在:\n%s\n",
+                          {ShownFolder(backupFolder)});
+    }
+    return text + "請重新執行更新精靈。";
+}
+
 std::string CompletedText() {
     return "更新完成";
 }

@@ -20,6 +20,8 @@ std::string KeptFailedText(const std::string& keptFolder, const std::string& rea
 std::string PutBackFailedText(const std::string& reason, const std::string& backupFolder);
 // The card went away during the install; `backupFolder` may be empty.
 std::string CardGoneText(const std::string& backupFolder);
+// The user closed the wizard during the copy; `backupFolder` may be empty.
+std::string StoppedText(const std::string& backupFolder);
 // "更新完成", the end of a complete update.
 std::string CompletedText();
 // Added to every message that ends an install once files were moved off

@@ -75,17 +75,23 @@ void InstallToCard::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t /
             if (wParam == static_cast<uintptr_t>(kStepProgress)) {
                 Progress();
             } else if (wParam == static_cast<uintptr_t>(kStepStopped)) {
-                // The wizard is being left: the user's files go back onto the
-                // card as far as they can; the backup stays.
-                RestoreUserData();
-                abandoned_ = true;
-                pageView_.EndPage(kResultWordStopped);
+                // The wizard is being left. A stop the page's close has
+                // already reported does not end the page a second time.
+                if (StopInstall()) {
+                    pageView_.EndPage(kResultWordStopped);
+                }
             }
             return;
         case XCM_RUNLINE:
-            RunLine(static_cast<int>(wParam));
+            // An install that was given up runs no further line.
+            if (!abandoned_) {
+                RunLine(static_cast<int>(wParam));
+            }
             return;
         case XCM_COMMANDDONE:
+            if (abandoned_) {
+                return;
+            }
             if (!CommandDone() && Result == kResultErrorReported) {
                 CommandFailed();
             }
@@ -129,6 +135,7 @@ bool InstallToCard::CheckCardSpace(const CardSurvey& survey) {
 
 void InstallToCard::StartInstall() {
     WizardState& state = State();
+    scriptStarted_ = false;
     state.InstallTarget = state.DriveRoot;
     if (state.InstallTarget.empty()) {
         return;
@@ -189,7 +196,23 @@ void InstallToCard::StartInstall() {
     pageView_.ShowStatusLine("Ready");
     pageView_.SetControlState(InstallPageView::kButtonUpdateContents, false, false);
     pageView_.SetControlState(InstallPageView::kButtonUpdate, false, false);
+    scriptStarted_ = true;
     PostToOwner(XCM_RUNLINE, 0, 0);
+}
+
+bool InstallToCard::StopInstall() {
+    if (!scriptStarted_ || completed_ || abandoned_) {
+        return false;
+    }
+    StopCommand();
+    if (CardGone()) {
+        EndIncomplete(CardGoneText(backupFolder_));
+        return true;
+    }
+    // As far as they can: the backup stays and the message names it.
+    RestoreUserData();
+    EndIncomplete(StoppedText(backupFolder_));
+    return true;
 }
 
 bool InstallToCard::SaveUserData(const std::string& dataRoot,

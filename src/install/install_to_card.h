@@ -52,6 +52,10 @@ class InstallToCard : public CXCopyUtilityUI {
     void HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     void StartInstall();
+    // The user closes the page while the script runs: the command stops,
+    // the user's files go back onto the card and the user is told where the
+    // backup stays. False when no script was running (nothing to say).
+    bool StopInstall();
     // Whether a folder can be made on the card (".qvaTestDir").
     bool WriteTest();
     void FinishInstall();
@@ -98,4 +102,5 @@ class InstallToCard : public CXCopyUtilityUI {
     uint64_t totalBytes_ = 0;
     bool completed_ = false;
     bool abandoned_ = false;
+    bool scriptStarted_ = false;
 };

@@ -77,6 +77,13 @@ void CInstallToCardDlg::OnCommand(int controlId) {
     Handle(kMsgCommand, static_cast<uintptr_t>(controlId), 0);
 }
 
+void CInstallToCardDlg::OnCancel() {
+    // A close that stopped the copy: the user's files go back and the user
+    // learns where their backup stays before the wizard ends.
+    install_->StopInstall();
+    CKioskDialog::OnCancel();
+}
+
 std::string CInstallToCardDlg::ScriptViewText() const {
     const auto* view = ControlAs<QPlainTextEdit>(kScriptView);
     return view == nullptr ? std::string() : ToScriptViewText(Utf8Of(view->toPlainText()));

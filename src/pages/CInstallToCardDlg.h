@@ -45,6 +45,7 @@ class CInstallToCardDlg : public CKioskDialog, public InstallPageView {
   protected:
     void OnCommand(int controlId) override;
     void OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    void OnCancel() override;
     void PaintPage(QPainter& painter) override;
 
   private:

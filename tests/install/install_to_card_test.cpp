@@ -452,10 +452,11 @@ class HeldInstall : public InstallToCard {
 };
 
 // How the page goes after the close has stopped its copy: it handles the
-// stop message, or it is destroyed before it gets to it.
+// stop message, or its cancel operation stops the install before that
+// message comes (as the close box's cancel does).
 struct CloseCase {
     const char* name;
-    bool pageHandlesTheStop;
+    bool pageCancelsFirst;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) {
@@ -464,7 +465,7 @@ void PrintTo(const CloseCase& c, std::ostream* out) {
 
 class ClosingDuringTheCopy : public testing::TestWithParam<CloseCase> {};
 
-TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndLeavesNoWorker) {
+TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndNamesTheBackupOnce) {
     InstallSetup setup;
     WriteTree(setup.card.path(), CardWithUserFiles("KT_Way/"));
     Tree image = ImageFor("KT_Way/");
@@ -481,33 +482,45 @@ TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndLeavesNoWorker) {
             held = page.get();
             return page;
         });
+    setup.boxes.Answer(kAnswerOk);  // the message that the install stopped
     ScriptedMessageBoxes closeBoxes;
     closeBoxes.Answer(kAnswerYes);
     bool closed = false;
     bool workerLeftAfterClose = true;
+    bool stoppedByCancel = false;
 
     ASSERT_TRUE(harness.Run([&](const PageMessageLoop::Message&) {
-        if (closed) {
-            return GetParam().pageHandlesTheStop;
-        }
-        if (held->reached->IsSet()) {
+        if (!closed && held->reached->IsSet()) {
             closed = ConfirmPageClose(setup.state, closeBoxes);
             workerLeftAfterClose = CurrentWorker(setup.state) != nullptr;
+            if (closed && GetParam().pageCancelsFirst) {
+                stoppedByCancel = held->StopInstall();
+            }
         }
         return true;
     }));
     const bool cancelSeen = held->cancelSeen;
     const std::string backup = harness.page->BackupFolder();
+    const bool abandoned = harness.page->Abandoned();
     harness.page.reset();
 
     EXPECT_TRUE(closed);
     EXPECT_TRUE(cancelSeen);
     EXPECT_FALSE(workerLeftAfterClose) << "the worker ended within the close's wait";
     EXPECT_EQ(closeBoxes.texts(), std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER)});
-    if (GetParam().pageHandlesTheStop) {
+    EXPECT_TRUE(abandoned);
+    if (GetParam().pageCancelsFirst) {
+        EXPECT_TRUE(stoppedByCancel);
+        EXPECT_FALSE(harness.view.resultWord.has_value())
+            << "the cancel ends the page, not the stop";
+    } else {
         EXPECT_EQ(harness.view.resultWord, -1);
     }
-    EXPECT_TRUE(setup.boxes.texts().empty()) << "a stop shows no error";
+    // One message, and it says where the user's files are kept.
+    ASSERT_EQ(setup.boxes.texts().size(), 1u);
+    const std::string shown = setup.boxes.texts()[0];
+    EXPECT_EQ(shown.rfind("更新已中止!", 0), 0u) << shown;
+    EXPECT_NE(shown.find(platform::ToNativePath(backup).path), std::string::npos) << shown;
     const Tree after = ReadTree(setup.card.path());
     EXPECT_LT(after.size(), image.size()) << "the copy ended early";
     EXPECT_EQ(after.at("KT_Way/Save/QVAPOI17.dat"), "user-poi") << "user files went back";
@@ -518,8 +531,8 @@ TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndLeavesNoWorker) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ClosingDuringTheCopy,
-                         testing::Values(CloseCase{"PageHandlesTheStop", true},
-                                         CloseCase{"PageIsDestroyedFirst", false}),
+                         testing::Values(CloseCase{"PageHandlesTheStop", false},
+                                         CloseCase{"PageCancelsFirst", true}),
                          [](const testing::TestParamInfo<CloseCase>& testInfo) {
                              return testInfo.param.name;
                          });
