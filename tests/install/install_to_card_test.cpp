@@ -482,6 +482,7 @@ TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndNamesTheBackupOnce) {
             held = page.get();
             return page;
         });
+    setup.boxes.Answer(kAnswerOk);  // the message that the install stopped
     ScriptedMessageBoxes closeBoxes;
     closeBoxes.Answer(kAnswerYes);
     bool closed = false;

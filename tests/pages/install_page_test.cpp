@@ -316,6 +316,7 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBackAndName
     CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.dat");
     scene.t.boxes.Answer(kAnswerNo);
     scene.t.boxes.Answer(kAnswerYes);
+    scene.t.boxes.Answer(kAnswerOk);  // the install has stopped
     scene.t.Build(13);
     auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
     ASSERT_NE(page, nullptr);
@@ -374,7 +375,7 @@ namespace {
 
 // A copy that loses its run permission without the page's close (the
 // program's exit does that) reports a stop: the page ends with -1.
-TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBack) {
+TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBackAndNamesTheBackup) {
     InstallScene scene;
     WriteFiles(scene.card.path(), CardWithUserFiles());
     Files image = Image();
@@ -383,6 +384,7 @@ TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBack) {
     }
     WriteFiles(scene.Image(), image);
     CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.dat");
+    scene.t.boxes.Answer(kAnswerOk);
     scene.t.Build(13);
     auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
     ASSERT_NE(page, nullptr);
@@ -397,7 +399,12 @@ TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBack) {
     });
     EXPECT_EQ(result, 0xFFFFFFFFu);
     EXPECT_TRUE(page->Install().Abandoned());
-    EXPECT_TRUE(scene.t.boxes.texts().empty()) << "a stop shows no error";
+    // No error, but where the saved files are before the wizard ends.
+    const std::vector<std::string> texts = scene.t.boxes.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    ASSERT_EQ(scene.Backups().size(), 1u);
+    EXPECT_EQ(texts[0].rfind("更新已中止!", 0), 0u) << texts[0];
+    EXPECT_NE(texts[0].find(scene.Backups()[0]), std::string::npos) << texts[0];
     const Files after = ReadFiles(scene.card.path());
     EXPECT_EQ(after.at("KT_Way/Save/QVAPOI17.dat"), "user-poi");
     EXPECT_EQ(after.at("KT_Way/Save/Recent17.dat"), "user-recent");
