@@ -8,8 +8,12 @@
 #include <QRadioButton>
 
 #include "app/page_table.h"
+#include "app/strings.h"
 #include "page_harness.h"
 #include "pages/CModelListDlg.h"
+#include "support/scoped_environment.h"
+#include "support/test_folder.h"
+#include "support/test_keys.h"
 #include "working_pages_support.h"
 
 namespace {
@@ -275,6 +279,28 @@ TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
     EXPECT_TRUE(stayed);
     EXPECT_EQ(result, MakeResult(4, kControlOk));
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
+    EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
+    EXPECT_TRUE(scene.t.state.UpdateFileUris.empty());
+}
+
+TEST(ModelListPage, AnUnsignedListIsRefusedInABoxWhenAKeyIsSet) {
+    ModelScene scene(2);
+    ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
+    TestFolder keys;
+    const TestSigningKey key = MakeTestSigningKey(keys.path(), "signing-key");
+    ScopedEnvironment signingKey("QUORVA_SIGNING_KEY", key.publicKey);
+    scene.t.boxes.Answer(kAnswerOk);
+    scene.t.Build(6);
+    bool stayed = false;
+    const uint32_t result = RunPage(*scene.t.page, [&](CKioskDialog& page) {
+        Press(page, kControlOk);
+        stayed = !page.Ended();
+        Press(page, kControlSecond);
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
+    EXPECT_EQ(scene.t.boxes.boxes()[0].text, LoadString(IDS_UPDATE_LIST_UNSIGNED));
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
     EXPECT_TRUE(scene.t.state.UpdateFileUris.empty());
 }

@@ -13,6 +13,7 @@
 #include "service/service_get.h"
 #include "service/update_list.h"
 #include "service/version_query.h"
+#include "support/run_command.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
@@ -149,6 +150,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CertificateCase{"CertificateForAnotherName", true, true},
                       CertificateCase{"UnknownCaWithoutTheCaFile", false, false}),
     [](const ::testing::TestParamInfo<CertificateCase>& testInfo) { return testInfo.param.name; });
+
+TEST_F(SecureServiceTest, CommandLineQueryPrintsTheCertificateMessage) {
+    const TestCertificates certs = MakeTestCertificates(keys.path());
+    StartService({}, TlsOptions(certs.otherNameCert, certs.otherNameKey));
+    const CommandResult run = RunCommand(
+        "QUORVA_CA_FILE=" + ShellQuote(certs.caFile) + " " + ShellQuote(QUORVA_CLI_PATH) +
+        " query --card " + ShellQuote(card.path()) + " --service " + service->baseUrl() + " 2>&1");
+    EXPECT_NE(run.output.find(std::string("box: ") + LoadString(IDS_SERVICE_CERTIFICATE_FAILED)),
+              std::string::npos)
+        << run.output;
+}
 
 TEST_F(SecureServiceTest, PlainAddressUnderASecureServiceIsRefusedBeforeAnyDownload) {
     const TestCertificates certs = MakeTestCertificates(keys.path());
