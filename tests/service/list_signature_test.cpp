@@ -103,9 +103,18 @@ std::string OneCharacterChanged(std::string line) {
 std::string OneCharacterShort(std::string line) {
     return line.substr(1);
 }
+// The signature is new each run and may hold neither '+' nor '/'; then its
+// first character becomes '-', so the text always differs from the original.
 std::string UrlSafeAlphabet(std::string line) {
+    bool changed = false;
     for (char& c : line) {
-        c = c == '+' ? '-' : c == '/' ? '_' : c;
+        if (c == '+' || c == '/') {
+            c = c == '+' ? '-' : '_';
+            changed = true;
+        }
+    }
+    if (!changed) {
+        line[0] = '-';
     }
     return line;
 }
