@@ -19,8 +19,8 @@
 
 #include "demo_road.h"
 #include "e2e_support.h"
+#include "road_steps.h"
 #include "support/private_tmpfs.h"
-#include "update_road.h"
 #include "wizard_driver.h"
 
 namespace {

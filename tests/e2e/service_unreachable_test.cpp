@@ -11,7 +11,7 @@
 
 #include "demo_road.h"
 #include "e2e_support.h"
-#include "update_road.h"
+#include "road_steps.h"
 #include "wizard_driver.h"
 
 namespace {

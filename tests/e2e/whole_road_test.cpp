@@ -8,12 +8,10 @@
 
 #include "demo_road.h"
 #include "e2e_support.h"
+#include "road_steps.h"
 #include "wizard_driver.h"
 
 namespace {
-
-constexpr int kPageWaitMs = 60000;
-constexpr int kExitWaitMs = 30000;
 
 const char* const kArchives[] = {"TRV5_Maps_Y24_M07.part1.rar", "TRV5_Maps_Y24_M07.part2.rar",
                                  "TRV5_Maps_Y24_M07.part3.rar", "TRV5_Navi_Y24_M07.rar"};
@@ -22,47 +20,6 @@ class WholeRoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(road_.service().running()) << road_.service().startError();
-    }
-
-    // Presses what a driver presses; the download and extraction pages move
-    // on by themselves. Ends once the wizard has exited. With `pictures`, every
-    // page and box is pictured there, and the install page once more after its
-    // box; `history` gets the road up to the release notes.
-    void DriveTheUpdate(wizarddrive::WizardDriver& driver, const std::string& pictures = "",
-                        std::vector<wizarddrive::Shown>* history = nullptr) {
-        ASSERT_TRUE(driver.Start()) << driver.error();
-        if (!pictures.empty()) {
-            ASSERT_TRUE(driver.AutoShot(pictures)) << driver.error();
-        }
-        for (const int page : {1, 2, 3, 4, 6}) {
-            ASSERT_TRUE(driver.WaitForPage(page, kPageWaitMs)) << driver.error() << driver.Log();
-            ASSERT_TRUE(driver.Click("ctl1")) << driver.error();
-        }
-        ASSERT_TRUE(driver.WaitForPage(11, kPageWaitMs)) << driver.error() << driver.Log();
-        ASSERT_TRUE(driver.Click("ctl1")) << driver.error();
-        const auto done = driver.WaitForBox(kPageWaitMs, "更新");
-        ASSERT_TRUE(done) << driver.error() << driver.Log();
-        EXPECT_EQ(done->text, "更新完成");
-        ASSERT_TRUE(driver.Answer("ok")) << driver.error();
-        ASSERT_TRUE(driver.WaitForPage(13, kPageWaitMs)) << driver.error();
-        const auto shown = driver.PagesShown();
-        ASSERT_TRUE(shown) << driver.error();
-        EXPECT_EQ(*shown, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 11, 13}));
-        if (!pictures.empty()) {
-            ASSERT_TRUE(driver.Snapshot("page13-done")) << driver.error();
-        }
-        ASSERT_TRUE(driver.Click("ctl1000")) << driver.error();
-        ASSERT_TRUE(driver.WaitForPage(10, kPageWaitMs)) << driver.error();
-        if (history != nullptr) {
-            const auto road = driver.History();
-            ASSERT_TRUE(road) << driver.error();
-            *history = *road;
-        }
-        ASSERT_TRUE(driver.Click("ctl1")) << driver.error();
-        const auto ended = driver.WaitForExit(kExitWaitMs);
-        ASSERT_TRUE(ended) << driver.error();
-        EXPECT_TRUE(ended->exited) << ended->Describe();
-        EXPECT_EQ(ended->code, 0);
     }
 
     // The card holds the new image with the driver's files, no backup is
@@ -78,7 +35,7 @@ class WholeRoadTest : public ::testing::Test {
 
 TEST_F(WholeRoadTest, UpdatesTheCardFromWelcomeToFinish) {
     wizarddrive::WizardDriver driver(road_.options());
-    ASSERT_NO_FATAL_FAILURE(DriveTheUpdate(driver));
+    ASSERT_NO_FATAL_FAILURE(e2e::DriveWholeUpdate(driver));
     ExpectUpdatedCard();
     for (const char* name : kArchives) {
         EXPECT_EQ(road_.service().Stats(name).completed, 1u) << name;
@@ -92,7 +49,7 @@ TEST_F(WholeRoadTest, PicturesEveryPageAndBoxOfTheRoadInRoadOrder) {
     const std::string pictures = road_.options().workFolder + "/pictures";
     std::vector<wizarddrive::Shown> history;
     wizarddrive::WizardDriver driver(road_.options());
-    ASSERT_NO_FATAL_FAILURE(DriveTheUpdate(driver, pictures, &history));
+    ASSERT_NO_FATAL_FAILURE(e2e::DriveWholeUpdate(driver, pictures, &history));
     const std::vector<std::string> expected = {"01-page1.png", "02-page2.png",  "03-page3.png",
                                                "04-page4.png", "05-page6.png",  "06-page7.png",
                                                "07-page8.png", "08-page11.png", "09-page13.png",
