@@ -13,7 +13,7 @@
 namespace {
 
 class AnsweringBoxes : public MessageBoxService {
-public:
+  public:
     int Show(const std::string& text, const std::string&, BoxIcon, BoxButtons buttons) override {
         // Touch the text so a bad one is noticed by the sanitizers.
         volatile size_t length = text.size();

@@ -18,7 +18,7 @@ enum BoxAnswer : int {
 // Every message box of the wizard goes through this service. A call from a
 // worker thread blocks that worker until the user has answered.
 class MessageBoxService {
-public:
+  public:
     virtual ~MessageBoxService() = default;
     // An empty caption stands for the default caption (the product title).
     virtual int Show(const std::string& text, const std::string& caption, BoxIcon icon,

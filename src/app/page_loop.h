@@ -14,7 +14,7 @@ struct SharedRect {
 
 // Builds and runs the page of an id; the loop never sees a window.
 class PageFactory {
-public:
+  public:
     virtual ~PageFactory() = default;
     // Constructs the page `id`, gives it `rect`, runs it modally, destroys it
     // and answers its result word.

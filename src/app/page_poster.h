@@ -17,7 +17,7 @@ enum PageMessage : uint32_t {
 // How a worker talks to its page: Post never blocks and may be called from any
 // thread; the page handles the message later on its own thread.
 class PagePoster {
-public:
+  public:
     virtual ~PagePoster() = default;
     virtual void Post(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
 };

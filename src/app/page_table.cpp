@@ -3,12 +3,18 @@
 namespace {
 
 const std::vector<PageInfo> kPages = {
-    {1, "CWelcomeDlg", 311},         {2, "CEULADlg", 312},
-    {3, "CNoticeDlg", 358},          {4, "CSDCardDetectDlg", 359},
-    {5, "CSDFailDlg", 362},          {6, "CModelListDlg", 360},
-    {7, "CDownLoadDlg", 361},        {8, "CDecompressDlg", 314},
-    {10, "CUpdateNoteDlg", 336},     {11, "COptionDlg", 335},
-    {12, "CInsertCardDlg", 334},     {13, "CInstallToCardDlg", 332},
+    {1, "CWelcomeDlg", 311},
+    {2, "CEULADlg", 312},
+    {3, "CNoticeDlg", 358},
+    {4, "CSDCardDetectDlg", 359},
+    {5, "CSDFailDlg", 362},
+    {6, "CModelListDlg", 360},
+    {7, "CDownLoadDlg", 361},
+    {8, "CDecompressDlg", 314},
+    {10, "CUpdateNoteDlg", 336},
+    {11, "COptionDlg", 335},
+    {12, "CInsertCardDlg", 334},
+    {13, "CInstallToCardDlg", 332},
     {14, "CTRV5UpdateConfirmDlg", 364},
 };
 
@@ -50,7 +56,9 @@ const std::vector<PageTransition> kTransitions = {
 
 }  // namespace
 
-const std::vector<PageInfo>& AllPages() { return kPages; }
+const std::vector<PageInfo>& AllPages() {
+    return kPages;
+}
 
 const PageInfo* FindPage(int id) {
     for (const PageInfo& page : kPages) {

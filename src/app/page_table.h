@@ -22,7 +22,9 @@ constexpr uint32_t MakeResult(int nextPage, int control) {
 constexpr int ResultNextPage(uint32_t result) {
     return static_cast<int16_t>(static_cast<uint16_t>(result >> 16));
 }
-constexpr int ResultControl(uint32_t result) { return static_cast<int>(result & 0xFFFF); }
+constexpr int ResultControl(uint32_t result) {
+    return static_cast<int>(result & 0xFFFF);
+}
 
 struct PageInfo {
     int id;

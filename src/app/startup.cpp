@@ -28,4 +28,6 @@ bool InitialiseNetwork(MessageBoxService& boxes) {
     return true;
 }
 
-void ShutDownNetwork() { curl_global_cleanup(); }
+void ShutDownNetwork() {
+    curl_global_cleanup();
+}

@@ -28,24 +28,23 @@ void StartWorker(WizardState& state, std::function<void()> body) {
     state.WorkerDoneEvent = done;
     // The worker signals its own done event, not whatever handle the state
     // holds by then, so a later start cannot be woken by an old worker.
-    state.WorkerThread = platform::WorkerThread::Start(
-        [&state, done, body = std::move(body)]() {
-            struct EndOfRun {
-                WizardState& state;
-                platform::EventHandle done;
-                ~EndOfRun() {
-                    {
-                        // A worker started after this one owns the slot by now.
-                        std::lock_guard endGuard(state.workerLock);
-                        if (state.WorkerDoneEvent == done) {
-                            state.WorkerThread.reset();
-                        }
+    state.WorkerThread = platform::WorkerThread::Start([&state, done, body = std::move(body)]() {
+        struct EndOfRun {
+            WizardState& state;
+            platform::EventHandle done;
+            ~EndOfRun() {
+                {
+                    // A worker started after this one owns the slot by now.
+                    std::lock_guard endGuard(state.workerLock);
+                    if (state.WorkerDoneEvent == done) {
+                        state.WorkerThread.reset();
                     }
-                    done->Set();
                 }
-            } endOfRun{state, done};
-            body();
-        });
+                done->Set();
+            }
+        } endOfRun{state, done};
+        body();
+    });
 }
 
 platform::WorkerThreadHandle CurrentWorker(const WizardState& state) {

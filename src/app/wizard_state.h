@@ -32,21 +32,21 @@ using TextList = std::vector<std::string>;
 // Texts are UTF-8; paths are in Windows form.
 struct WizardState {
     // A. Folders and paths
-    std::string ExeFolder;           // ends with a backslash
+    std::string ExeFolder;  // ends with a backslash
     std::string ExeBaseName;
     std::string WorkFolder;
     std::string WorkFolderName;
-    std::string ExtractRoot;         // ends with a backslash
-    std::string SDCardFolder;        // "SDCard" once start-up has run
+    std::string ExtractRoot;   // ends with a backslash
+    std::string SDCardFolder;  // "SDCard" once start-up has run
     std::string InstallTarget;
     std::string FirstExtractFolder;
 
     // B. The card and the unit
-    std::string DriveRoot;           // "E:", no backslash
+    std::string DriveRoot;  // "E:", no backslash
     std::string SelectedDriveText;
-    std::string ModelCode;           // "TR8", "TR27", "TRV5" or "TR V5"
-    std::string ProductId;           // at most 48 characters
-    std::string NaviFolder;          // "" or e.g. "\\KT_Way"
+    std::string ModelCode;   // "TR8", "TR27", "TRV5" or "TR V5"
+    std::string ProductId;   // at most 48 characters
+    std::string NaviFolder;  // "" or e.g. "\\KT_Way"
     std::string NaviExeName;
     std::string NaviSubFolder;
     std::string ToolVersion;
@@ -94,8 +94,8 @@ struct WizardState {
     // the one running worker. Guarded by workerLock because a std::shared_ptr
     // is not safe to read and clear from two threads at once.
     mutable std::mutex workerLock;
-    platform::WorkerThreadHandle WorkerThread;   // null when no worker runs
-    platform::EventHandle CancelEvent;           // null = invalid handle
+    platform::WorkerThreadHandle WorkerThread;  // null when no worker runs
+    platform::EventHandle CancelEvent;          // null = invalid handle
     platform::EventHandle WorkerDoneEvent;
     platform::EventHandle CopyStopEvent;
     std::atomic<int> ConfirmExit{1};

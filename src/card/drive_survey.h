@@ -33,7 +33,6 @@ void ResetCardItems(WizardState& state);
 // the folder. False when the card cannot be written.
 bool CardIsWritable(const std::string& driveRoot);
 
-
 // The card page's Next: the chosen line, the write test, the version query
 // and the page that follows. No value: the page stays open.
 // An UpgradeFlag other than 1, 2 or 3 leads to page 5 with FailReason 5

@@ -5,8 +5,8 @@
 
 std::string ReadProductId(const WizardState& state) {
     platform::File file;
-    if (file.Open(state.DriveRoot + state.NaviFolder + "\\ProductID.txt", platform::File::Mode::Read) !=
-        platform::kErrorSuccess) {
+    if (file.Open(state.DriveRoot + state.NaviFolder + "\\ProductID.txt",
+                  platform::File::Mode::Read) != platform::kErrorSuccess) {
         return std::string();
     }
     char buffer[512];

@@ -23,7 +23,7 @@ platform::SystemTime Day(uint16_t year, uint16_t month, uint16_t day, uint16_t h
 }
 
 class DecompressLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         platform::SetDrive('E', root.path());
         state.ExtractRoot = "E:\\";
@@ -41,7 +41,8 @@ TEST_F(DecompressLogTest, LayoutIsThirtyFourBytes) {
                                           0x09, 0x00, 0x1E, 0x00, 0x0F, 0x00, 0xFA, 0x00};
     EXPECT_EQ(bytes.substr(0, 16), std::string(reinterpret_cast<const char*>(expectedHead), 16));
     EXPECT_EQ(bytes.substr(16, 8), "MapDate:");
-    const unsigned char expectedTail[] = {0xDD, 0x07, 0x00, 0x00, 0x2F, 0x00, 0x04, 0x00, 0x00, 0x00};
+    const unsigned char expectedTail[] = {0xDD, 0x07, 0x00, 0x00, 0x2F,
+                                          0x00, 0x04, 0x00, 0x00, 0x00};
     EXPECT_EQ(bytes.substr(24), std::string(reinterpret_cast<const char*>(expectedTail), 10));
 }
 
@@ -87,14 +88,17 @@ std::string WithoutMarker(std::string bytes) {
 INSTANTIATE_TEST_SUITE_P(
     Files, DecompressLogReadTest,
     ::testing::Values(
-        ReadCase{"TodayAtAnotherHour", true, EncodeDecompressLog(Day(2014, 3, 5, 1), 2013, 4), 1, false},
+        ReadCase{"TodayAtAnotherHour", true, EncodeDecompressLog(Day(2014, 3, 5, 1), 2013, 4), 1,
+                 false},
         ReadCase{"Yesterday", true, EncodeDecompressLog(Day(2014, 3, 4), 2013, 4), 0, true},
         ReadCase{"SameDayLastYear", true, EncodeDecompressLog(Day(2013, 3, 5), 2013, 4), 0, true},
-        ReadCase{"WrongMarkerStillToday", true, WithoutMarker(EncodeDecompressLog(Day(2014, 3, 5), 1, 2)), 1, false},
-        ReadCase{"OnlyTheDatePart", true, EncodeDecompressLog(Day(2014, 3, 5), 0, 0).substr(0, 16), 1, false},
-        ReadCase{"TenBytesNeverToday", true, EncodeDecompressLog(Day(2014, 3, 5), 0, 0).substr(0, 10), 0, true},
-        ReadCase{"EmptyFileIsStale", true, "", 0, true},
-        ReadCase{"NoFile", false, "", 0, false}),
+        ReadCase{"WrongMarkerStillToday", true,
+                 WithoutMarker(EncodeDecompressLog(Day(2014, 3, 5), 1, 2)), 1, false},
+        ReadCase{"OnlyTheDatePart", true, EncodeDecompressLog(Day(2014, 3, 5), 0, 0).substr(0, 16),
+                 1, false},
+        ReadCase{"TenBytesNeverToday", true,
+                 EncodeDecompressLog(Day(2014, 3, 5), 0, 0).substr(0, 10), 0, true},
+        ReadCase{"EmptyFileIsStale", true, "", 0, true}, ReadCase{"NoFile", false, "", 0, false}),
     [](const ::testing::TestParamInfo<ReadCase>& testInfo) { return testInfo.param.name; });
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 // Drive E: is a temporary folder for each test.
 class FileUtilsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::SetDrive('E', card.path()); }
     void TearDown() override { platform::RemoveDrive('E'); }
 
@@ -104,13 +104,12 @@ TEST_P(CreateParentFoldersTest, CreatesTheFoldersOnThePath) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, CreateParentFoldersTest,
-    ::testing::Values(ParentCase{"E:\\folder\\", true, "folder"},
-                      ParentCase{"E:\\a\\\\b\\c.txt", true, "a/b"},
-                      ParentCase{"E:\\file.txt", true, ""},
-                      ParentCase{"file-without-backslash", true, ""},
-                      ParentCase{"Q:\\unmapped\\file.txt", false, ""}));
+INSTANTIATE_TEST_SUITE_P(Paths, CreateParentFoldersTest,
+                         ::testing::Values(ParentCase{"E:\\folder\\", true, "folder"},
+                                           ParentCase{"E:\\a\\\\b\\c.txt", true, "a/b"},
+                                           ParentCase{"E:\\file.txt", true, ""},
+                                           ParentCase{"file-without-backslash", true, ""},
+                                           ParentCase{"Q:\\unmapped\\file.txt", false, ""}));
 
 TEST_F(FileUtilsTest, CreateParentFoldersFailsUnderAFile) {
     card.WriteFile("blocker", "I am a file");

@@ -14,7 +14,7 @@ namespace {
 // Plays back a list of result words and records which pages were shown and
 // which rectangle each one saw.
 class ScriptedPages : public PageFactory {
-public:
+  public:
     explicit ScriptedPages(std::vector<uint32_t> results) : results_(std::move(results)) {}
 
     uint32_t RunPage(int id, SharedRect& rect) override {
@@ -33,7 +33,7 @@ public:
     std::vector<int> shown;
     std::vector<int32_t> seenLeft;
 
-private:
+  private:
     std::vector<uint32_t> results_;
     size_t next_ = 0;
 };
@@ -60,7 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
     ResultWords, PageLoopTest,
     ::testing::Values(
         LoopCase{"WelcomeCancelEnds", {0x2}, {1}},
-        LoopCase{"Page8CancelEndsThoughHighHalfNamesAPage", {0x20001, 0x30001, 0x40001, 0x20002}, {1, 2, 3, 4}},
+        LoopCase{"Page8CancelEndsThoughHighHalfNamesAPage",
+                 {0x20001, 0x30001, 0x40001, 0x20002},
+                 {1, 2, 3, 4}},
         LoopCase{"Page2CancelEndsThoughHighHalfNamesAPage", {0x20001, 0x10002}, {1, 2}},
         LoopCase{"Page1Control1000ShowsPage1Again", {0x103E8, 0x103E8, 0x2}, {1, 1, 1}},
         LoopCase{"MinusOneEnds", {MakeResult(13, 1), 0xFFFFFFFF}, {1, 13}},
@@ -69,10 +71,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"Id9EndsWithoutShowingAPage", {MakeResult(9, 1)}, {1}},
         LoopCase{"Id15EndsWithoutShowingAPage", {MakeResult(15, 1)}, {1}},
         LoopCase{"IdAbove14EndsWithoutShowingAPage", {MakeResult(0x7FFF, 1)}, {1}},
-        LoopCase{"WholeRoad",
-                 {0x20001, 0x30001, 0x40001, 0x60001, 0x70001, 0x80001, 0xB0001, 0xD0001, 0xA03E8, 0x2},
-                 {1, 2, 3, 4, 6, 7, 8, 11, 13, 10}},
-        LoopCase{"BackAndForth", {0x20001, 0x103E8, 0x20001, 0x30001, 0x203E8, 0x2}, {1, 2, 1, 2, 3, 2}}),
+        LoopCase{
+            "WholeRoad",
+            {0x20001, 0x30001, 0x40001, 0x60001, 0x70001, 0x80001, 0xB0001, 0xD0001, 0xA03E8, 0x2},
+            {1, 2, 3, 4, 6, 7, 8, 11, 13, 10}},
+        LoopCase{"BackAndForth",
+                 {0x20001, 0x103E8, 0x20001, 0x30001, 0x203E8, 0x2},
+                 {1, 2, 1, 2, 3, 2}}),
     [](const ::testing::TestParamInfo<LoopCase>& testInfo) { return testInfo.param.name; });
 
 TEST(PageLoop, HandsTheRectangleFromPageToPage) {

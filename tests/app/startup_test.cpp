@@ -24,7 +24,8 @@ TEST_P(ExeFolderTest, SplitsTheModuleName) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModuleNames, ExeFolderTest,
-    ::testing::Values(ExeCase{"Z:\\opt\\quorva\\bin\\quorva-wizard", "Z:\\opt\\quorva\\bin\\", "quorva-wizard"},
+    ::testing::Values(ExeCase{"Z:\\opt\\quorva\\bin\\quorva-wizard", "Z:\\opt\\quorva\\bin\\",
+                              "quorva-wizard"},
                       ExeCase{"C:\\Tools\\Updater.exe", "C:\\Tools\\", "Updater"},
                       ExeCase{"C:\\Tools\\UPDATER.EXE", "C:\\Tools\\", "UPDATER"},
                       ExeCase{"Z:\\quorva", "Z:\\", "quorva"},

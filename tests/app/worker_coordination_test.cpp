@@ -103,12 +103,28 @@ INSTANTIATE_TEST_SUITE_P(
     Situations, CloseHandlingTest,
     ::testing::Values(
         CloseCase{"NoWorkerNoConfirmClosesSilently", false, 0, {}, {}, true},
-        CloseCase{"NoWorkerConfirmYes", false, 1, {kAnswerYes}, {LoadString(IDS_CONFIRM_LEAVE)}, true},
-        CloseCase{"NoWorkerConfirmNo", false, 1, {kAnswerNo}, {LoadString(IDS_CONFIRM_LEAVE)}, false},
-        CloseCase{"WorkerYesCancelsIt", true, 1, {kAnswerYes}, {LoadString(IDS_CONFIRM_STOP_WORKER)}, true},
-        CloseCase{"WorkerNoKeepsItRunning", true, 1, {kAnswerNo}, {LoadString(IDS_CONFIRM_STOP_WORKER)}, false},
-        CloseCase{"WorkerAsksEvenWithoutConfirmExit", true, 0, {kAnswerYes},
-                  {LoadString(IDS_CONFIRM_STOP_WORKER)}, true}),
+        CloseCase{
+            "NoWorkerConfirmYes", false, 1, {kAnswerYes}, {LoadString(IDS_CONFIRM_LEAVE)}, true},
+        CloseCase{
+            "NoWorkerConfirmNo", false, 1, {kAnswerNo}, {LoadString(IDS_CONFIRM_LEAVE)}, false},
+        CloseCase{"WorkerYesCancelsIt",
+                  true,
+                  1,
+                  {kAnswerYes},
+                  {LoadString(IDS_CONFIRM_STOP_WORKER)},
+                  true},
+        CloseCase{"WorkerNoKeepsItRunning",
+                  true,
+                  1,
+                  {kAnswerNo},
+                  {LoadString(IDS_CONFIRM_STOP_WORKER)},
+                  false},
+        CloseCase{"WorkerAsksEvenWithoutConfirmExit",
+                  true,
+                  0,
+                  {kAnswerYes},
+                  {LoadString(IDS_CONFIRM_STOP_WORKER)},
+                  true}),
     [](const ::testing::TestParamInfo<CloseCase>& testInfo) { return testInfo.param.name; });
 
 TEST(CloseHandling, ConfirmedCloseStopsTheCopyEngineToo) {

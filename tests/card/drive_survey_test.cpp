@@ -13,13 +13,14 @@ namespace {
 
 TEST(DriveLabel, ShowsTheTotalCapacityInGigabytes) {
     EXPECT_EQ(FormatDriveLabel("E:", 8010072064ULL), "E:\\ [卸除式存放裝置]    儲存卡容量: 7.46Gb");
-    EXPECT_EQ(FormatDriveLabel("F:", 31914983424ULL), "F:\\ [卸除式存放裝置]    儲存卡容量: 29.72Gb");
+    EXPECT_EQ(FormatDriveLabel("F:", 31914983424ULL),
+              "F:\\ [卸除式存放裝置]    儲存卡容量: 29.72Gb");
     EXPECT_EQ(FormatDriveLabel("G:", 0), "G:\\ [卸除式存放裝置]    儲存卡容量: 0.00Gb");
     EXPECT_EQ(DriveRootFromLabel(FormatDriveLabel("E:", 1ULL << 30)), "E:");
 }
 
 class DriveSurveyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { platform::ResetDrives(); }
     void TearDown() override { platform::ResetDrives(); }
     TestFolder cardE;
@@ -52,7 +53,9 @@ TEST_F(DriveSurveyTest, DriveWithoutMediumIsNotListed) {
     EXPECT_EQ(DriveRootFromLabel(drives[0].Label), "F:");
 }
 
-bool AcceptSdDevices(const std::string& device) { return device.rfind("/dev/sd", 0) == 0; }
+bool AcceptSdDevices(const std::string& device) {
+    return device.rfind("/dev/sd", 0) == 0;
+}
 
 TEST(RemovableMounts, KeepsRemovableDisksInMountPointOrder) {
     const std::string table =
@@ -81,7 +84,7 @@ struct NextCase {
 };
 
 class CardPageNextTest : public ::testing::TestWithParam<NextCase> {
-protected:
+  protected:
     void SetUp() override { platform::ResetDrives(); }
     void TearDown() override { platform::ResetDrives(); }
 };
@@ -110,7 +113,8 @@ TEST_P(CardPageNextTest, ChoosesTheNextPage) {
     EXPECT_EQ(state.CardMapDate, 0);
     EXPECT_EQ(state.ToolVersion, "V2.0.0.34");
     if (c.checkedIndex >= 0) {
-        EXPECT_EQ(state.DriveRoot, DriveRootFromLabel(drives[static_cast<size_t>(c.checkedIndex)].Label));
+        EXPECT_EQ(state.DriveRoot,
+                  DriveRootFromLabel(drives[static_cast<size_t>(c.checkedIndex)].Label));
         EXPECT_EQ(state.SelectedDriveText, drives[static_cast<size_t>(c.checkedIndex)].Label);
     }
     EXPECT_FALSE(card.Exists(".qvaTestDir"));
@@ -123,12 +127,17 @@ INSTANTIATE_TEST_SUITE_P(
         NextCase{"UpgradeFlag1", 0, true, QueryOutcome::Succeeded, 1, MakeResult(6, 1), 0, true},
         NextCase{"UpgradeFlag3", 0, true, QueryOutcome::Succeeded, 3, MakeResult(6, 1), 0, true},
         NextCase{"UpgradeFlag2", 0, true, QueryOutcome::Succeeded, 2, MakeResult(14, 1), 0, true},
-        NextCase{"UnknownUpgradeFlag", 0, true, QueryOutcome::Succeeded, 7, MakeResult(5, 1), 5, true},
-        NextCase{"MissingUpgradeFlag", 0, true, QueryOutcome::Succeeded, 0, MakeResult(5, 1), 5, true},
+        NextCase{"UnknownUpgradeFlag", 0, true, QueryOutcome::Succeeded, 7, MakeResult(5, 1), 5,
+                 true},
+        NextCase{"MissingUpgradeFlag", 0, true, QueryOutcome::Succeeded, 0, MakeResult(5, 1), 5,
+                 true},
         NextCase{"QueryFailed", 0, true, QueryOutcome::Failed, 0, MakeResult(5, 1), 0, true},
-        NextCase{"RequestCouldNotBeMade", 0, true, QueryOutcome::RequestFailed, 0, std::nullopt, 0, true},
-        NextCase{"SecondDriveChosen", 1, true, QueryOutcome::Succeeded, 1, MakeResult(6, 1), 0, true},
-        NextCase{"CardNotWritableNoRequest", 0, false, QueryOutcome::Succeeded, 1, MakeResult(5, 1), 1, false}),
+        NextCase{"RequestCouldNotBeMade", 0, true, QueryOutcome::RequestFailed, 0, std::nullopt, 0,
+                 true},
+        NextCase{"SecondDriveChosen", 1, true, QueryOutcome::Succeeded, 1, MakeResult(6, 1), 0,
+                 true},
+        NextCase{"CardNotWritableNoRequest", 0, false, QueryOutcome::Succeeded, 1, MakeResult(5, 1),
+                 1, false}),
     [](const ::testing::TestParamInfo<NextCase>& testInfo) { return testInfo.param.name; });
 
 TEST(WriteTest, RemovesALeftoverFileAndSucceeds) {

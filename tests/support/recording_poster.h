@@ -11,7 +11,7 @@
 // A page stand-in for worker tests: keeps every posted message and lets the
 // test wait (with a time-out) for one of a given number.
 class RecordingPoster : public PagePoster {
-public:
+  public:
     struct Message {
         uint32_t message;
         uintptr_t wParam;
@@ -24,7 +24,7 @@ public:
     std::optional<Message> WaitFor(uint32_t message, uint32_t timeoutMs);
     std::vector<Message> messages() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::condition_variable arrived_;
     std::vector<Message> messages_;

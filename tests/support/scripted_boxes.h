@@ -11,7 +11,7 @@
 // script. A box nobody scripted fails the test and is answered with Cancel
 // (or No for yes/no boxes), so a worker waiting on it never hangs.
 class ScriptedMessageBoxes : public MessageBoxService {
-public:
+  public:
     struct Box {
         std::string text;
         std::string caption;
@@ -30,7 +30,7 @@ public:
     std::vector<std::string> texts() const;
     size_t unansweredScript() const;
 
-private:
+  private:
     mutable std::mutex lock_;
     std::deque<int> answers_;
     std::vector<Box> shown_;

@@ -5,7 +5,7 @@
 // A fresh folder under the system's temporary folder, removed with
 // everything in it when the object goes away.
 class TestFolder {
-public:
+  public:
     TestFolder();
     ~TestFolder();
     TestFolder(const TestFolder&) = delete;
@@ -18,6 +18,6 @@ public:
     std::string ReadFile(const std::string& relative) const;
     bool Exists(const std::string& relative) const;
 
-private:
+  private:
     std::string path_;
 };

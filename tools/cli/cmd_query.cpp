@@ -48,7 +48,9 @@ int RunQuery(const std::vector<std::string>& args) {
         }
     }
     if (card.empty()) {
-        std::fprintf(stderr, "usage: quorva-cli query --card DIR [--service URL] [--choose N] [--leave-if-latest]\n");
+        std::fprintf(stderr,
+                     "usage: quorva-cli query --card DIR [--service URL] [--choose N] "
+                     "[--leave-if-latest]\n");
         return 2;
     }
     platform::LoadDrivesFromEnvironment();
@@ -67,8 +69,8 @@ int RunQuery(const std::vector<std::string>& args) {
     }
     std::vector<std::string> models;
     for (const tagModel& model : state.ModelList) {
-        models.push_back(model.BrandName + "," + std::to_string(model.BrandId) + "," + model.ModelName +
-                         "," + std::to_string(model.ModelId));
+        models.push_back(model.BrandName + "," + std::to_string(model.BrandId) + "," +
+                         model.ModelName + "," + std::to_string(model.ModelId));
     }
     Print("NaviFolder", state.NaviFolder);
     Print("ProductId", state.ProductId);

@@ -10,12 +10,15 @@ std::vector<CliCommand>& Registry() {
 }
 }  // namespace
 
-RegisterCliCommand::RegisterCliCommand(const CliCommand& command) { Registry().push_back(command); }
+RegisterCliCommand::RegisterCliCommand(const CliCommand& command) {
+    Registry().push_back(command);
+}
 
 std::vector<CliCommand> AllCommands() {
     std::vector<CliCommand> commands = Registry();
-    std::sort(commands.begin(), commands.end(),
-              [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
+    std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
+        return std::strcmp(a.name, b.name) < 0;
+    });
     return commands;
 }
 

@@ -12,7 +12,8 @@ std::string OneLine(const std::string& text) {
     return line;
 }
 
-int PrintingMessageBoxes::Show(const std::string& text, const std::string&, BoxIcon, BoxButtons buttons) {
+int PrintingMessageBoxes::Show(const std::string& text, const std::string&, BoxIcon,
+                               BoxButtons buttons) {
     std::fprintf(out_, "box: %s\n", OneLine(text).c_str());
     std::fflush(out_);
     switch (buttons) {

@@ -9,14 +9,14 @@
 // "box: <text>" (line breaks in the text written as "\n"), and answered
 // without asking: OK, or `questionAnswer` for yes/no questions.
 class PrintingMessageBoxes : public MessageBoxService {
-public:
+  public:
     explicit PrintingMessageBoxes(int questionAnswer = kAnswerNo, FILE* out = stdout)
         : questionAnswer_(questionAnswer), out_(out) {}
 
     int Show(const std::string& text, const std::string& caption, BoxIcon icon,
              BoxButtons buttons) override;
 
-private:
+  private:
     int questionAnswer_;
     FILE* out_;
 };

@@ -1,7 +1,7 @@
 #include "app/qt/QtMessageBoxService.h"
 
-#include <QApplication>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QThread>
 
@@ -42,7 +42,8 @@ int ShowOnUiThread(const std::string& text, const std::string& caption, BoxIcon 
             choices = {{QMessageBox::Ok, "確定", kAnswerOk}};
             break;
         case BoxButtons::OkCancel:
-            choices = {{QMessageBox::Ok, "確定", kAnswerOk}, {QMessageBox::Cancel, "取消", kAnswerCancel}};
+            choices = {{QMessageBox::Ok, "確定", kAnswerOk},
+                       {QMessageBox::Cancel, "取消", kAnswerCancel}};
             break;
         case BoxButtons::YesNo:
             choices = {{QMessageBox::Yes, "是", kAnswerYes}, {QMessageBox::No, "否", kAnswerNo}};

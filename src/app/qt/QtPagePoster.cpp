@@ -1,6 +1,7 @@
 #include "app/qt/QtPagePoster.h"
 
-QtPagePoster::QtPagePoster(QObject* page, Handler handler) : page_(page), handler_(std::move(handler)) {}
+QtPagePoster::QtPagePoster(QObject* page, Handler handler)
+    : page_(page), handler_(std::move(handler)) {}
 
 void QtPagePoster::Post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     std::lock_guard guard(lock_);

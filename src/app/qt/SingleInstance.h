@@ -10,7 +10,7 @@
 // current page, and leaves.
 class SingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SingleInstance(std::function<void()> onRaiseRequest, QObject* parent = nullptr);
 
     static QString ServerName();
@@ -19,7 +19,7 @@ public:
     // False when another wizard runs and has been asked to come forward.
     bool Claim();
 
-private:
+  private:
     bool AskRunningInstance();
     void OnNewConnection();
 
