@@ -7,6 +7,7 @@
 #include "card/drive_survey.h"
 #include "platform/drive_map.h"
 #include "platform/removable_drives.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -72,8 +73,7 @@ TEST(RemovableMounts, KeepsRemovableDisksInMountPointOrder) {
     EXPECT_EQ(mounts[1].mountPoint, "/media/user/Zeta");
 }
 
-struct NextCase {
-    const char* name;
+struct NextCase : NamedCase {
     int checkedIndex;
     bool cardReachable;
     QueryOutcome outcome;
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         NextCase{"CardNotWritableNoRequest", 0, false, QueryOutcome::Succeeded, 1, MakeResult(5, 1),
                  1, false}),
-    [](const ::testing::TestParamInfo<NextCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(WriteTest, RemovesALeftoverFileAndSucceeds) {
     platform::ResetDrives();

@@ -13,6 +13,7 @@
 #include "pages/CSDCardDetectDlg.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/scoped_drive.h"
 #include "working_pages_support.h"
@@ -24,8 +25,7 @@ constexpr uint32_t kStays = 0xFFFF0000u;  // the page stayed open after Next
 enum class Card { None, Navigation, NoNavigationData, LockedTestFolder };
 enum class Act { Nothing, Next, Back };
 
-struct CardRow {
-    const char* name;
+struct CardRow : NamedCase {
     Card card;
     const char* productId;
     int upgradeFlag;
@@ -36,10 +36,6 @@ struct CardRow {
     std::vector<std::string> boxes;
     BoxIcon icon = BoxIcon::None;  // of the first box
 };
-
-std::ostream& operator<<(std::ostream& out, const CardRow& row) {
-    return out << row.name;
-}
 
 class CardPage : public testing::TestWithParam<CardRow> {};
 
@@ -215,9 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  MakeResult(5, kControlOk),
                                                  5,
                                                  {}}),
-                         [](const testing::TestParamInfo<CardRow>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
 TEST(CardPage, ListsEveryCardAndUsesTheOneChosen) {
     TestFolder first;

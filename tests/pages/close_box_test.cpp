@@ -5,18 +5,14 @@
 #include "app/page_table.h"
 #include "app/strings.h"
 #include "page_harness.h"
+#include "support/named_case.h"
 
 namespace {
 
-struct ClosePage {
-    const char* name;
+struct ClosePage : NamedCase {
     int page;
     uint32_t cancelResult;  // what the page's cancel operation ends with
 };
-
-std::ostream& operator<<(std::ostream& out, const ClosePage& c) {
-    return out << c.name;
-}
 
 const ClosePage kPages[] = {
     {"Welcome", 1, kControlCancel},     {"Licence", 2, MakeResult(1, kControlCancel)},
@@ -121,9 +117,6 @@ TEST_P(CloseBox, EscapeWithARunningWorkerAsksFirst) {
     CurrentWorkerDoneEvent(t.state)->Wait(30000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, testing::ValuesIn(kPages),
-                         [](const testing::TestParamInfo<ClosePage>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, testing::ValuesIn(kPages), CaseName());
 
 }  // namespace

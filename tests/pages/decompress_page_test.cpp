@@ -13,6 +13,7 @@
 #include "page_harness.h"
 #include "pages/CDecompressDlg.h"
 #include "rar4_writer.h"
+#include "support/named_case.h"
 #include "working_pages_support.h"
 
 namespace {
@@ -92,18 +93,13 @@ struct DecompressScene {
     PageUnderTest t;
 };
 
-struct DecompressRow {
-    const char* name;
+struct DecompressRow : NamedCase {
     Package package;
     uint32_t expected;
     std::vector<std::string> boxes;
     const char* status;
     const char* inLog;  // a line the log box shows ("" for an empty log)
 };
-
-std::ostream& operator<<(std::ostream& out, const DecompressRow& row) {
-    return out << row.name;
-}
 
 class DecompressPage : public testing::TestWithParam<DecompressRow> {};
 
@@ -173,9 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {LoadString(IDS_NO_VALID_ARCHIVE), kCannotUpdate},
                                   "找不到有效的壓縮檔案",
                                   ""}),
-    [](const testing::TestParamInfo<DecompressRow>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 TEST(DecompressPage, CloseAsksFirstAndYesCancelsTheExtraction) {
     // Enough files that the extraction is still running when the page closes.

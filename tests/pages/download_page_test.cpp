@@ -13,6 +13,7 @@
 #include "download/download_texts.h"
 #include "page_harness.h"
 #include "pages/CDownLoadDlg.h"
+#include "support/named_case.h"
 #include "working_pages_support.h"
 
 namespace {
@@ -56,16 +57,11 @@ struct DownloadPageScene {
     PageUnderTest t;
 };
 
-struct FaultRow {
-    const char* name;
+struct FaultRow : NamedCase {
     std::vector<std::string> faults;
     uint32_t expected;
     std::vector<uint64_t> gets;  // GET requests of part 1 and part 2
 };
-
-std::ostream& operator<<(std::ostream& out, const FaultRow& row) {
-    return out << row.name;
-}
 
 class DownloadPageFaults : public testing::TestWithParam<FaultRow> {};
 
@@ -125,17 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {2, 2}},
         FaultRow{"NotRarEveryTimeEndsTheWizard", {"not-rar"}, kControlCancel, {6, 0}},
         FaultRow{"BodiesWithoutLengthArrive", {"no-length"}, MakeResult(8, kControlOk), {1, 1}}),
-    [](const testing::TestParamInfo<FaultRow>& param) { return std::string(param.param.name); });
+    CaseName());
 
-struct NothingRow {
-    const char* name;
+struct NothingRow : NamedCase {
     int button;
     uint32_t expected;
 };
-
-std::ostream& operator<<(std::ostream& out, const NothingRow& row) {
-    return out << row.name;
-}
 
 class DownloadPageWithNothing : public testing::TestWithParam<NothingRow> {};
 
@@ -163,12 +154,12 @@ TEST_P(DownloadPageWithNothing, SaysSoAndOffersBackAndLeave) {
     EXPECT_EQ(ControlText(*page, CDownLoadDlg::kVersionText), "此更新版本：【豐田】- Altis");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, DownloadPageWithNothing,
-    testing::Values(NothingRow{"BackGoesToTheModelList", kControlSecond,
-                               MakeResult(6, kControlSecond)},
-                    NothingRow{"LeaveEndsTheWizard", kControlLeave, kControlCancel}),
-    [](const testing::TestParamInfo<NothingRow>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, DownloadPageWithNothing,
+                         testing::Values(NothingRow{"BackGoesToTheModelList", kControlSecond,
+                                                    MakeResult(6, kControlSecond)},
+                                         NothingRow{"LeaveEndsTheWizard", kControlLeave,
+                                                    kControlCancel}),
+                         CaseName());
 
 TEST(DownloadPage, AServiceThatIsGoneEndsTheWizardWithTheCause) {
     DownloadPageScene scene({});

@@ -11,6 +11,7 @@
 #include "app/strings.h"
 #include "page_harness.h"
 #include "pages/CModelListDlg.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
 #include "support/test_keys.h"
@@ -101,15 +102,10 @@ std::vector<std::string> Labels(int from, int to) {
     return labels;
 }
 
-struct PagingRow {
-    const char* name;
+struct PagingRow : NamedCase {
     int models;
     std::vector<ListPageView> pages;  // as ▼ leads through them
 };
-
-std::ostream& operator<<(std::ostream& out, const PagingRow& row) {
-    return out << row.name;
-}
 
 class ModelListPaging : public testing::TestWithParam<PagingRow> {};
 
@@ -156,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Labels(0, 10), "1/3", false, true},
                    {Labels(10, 20), "2/3", true, true},
                    {Labels(20, 25), "3/3", true, false}}}),
-    [](const testing::TestParamInfo<PagingRow>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(ModelListPage, TheEntryChosenOnALaterListPageIsAskedFor) {
     ModelScene scene(25);
@@ -183,17 +179,12 @@ TEST(ModelListPage, TheEntryChosenOnALaterListPageIsAskedFor) {
     EXPECT_TRUE(scene.t.boxes.texts().empty());
 }
 
-struct AutoRow {
-    const char* name;
+struct AutoRow : NamedCase {
     int models;
     const char* productId;
     const char* naviSubFolder;
     std::string expectedVersionText;
 };
-
-std::ostream& operator<<(std::ostream& out, const AutoRow& row) {
-    return out << row.name;
-}
 
 class ModelListChoosesItself : public testing::TestWithParam<AutoRow> {};
 
@@ -216,20 +207,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, ModelListChoosesItself,
                                                  "KLTRU27", "\\KT_Way\\NAVI", "【豐田】- M1"},
                                          AutoRow{"Kltru27OtherwiseTakesTheFirst", 3, "KLTRU27",
                                                  "\\KT_Way", "【豐田】- M0"}),
-                         [](const testing::TestParamInfo<AutoRow>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
-struct LatestRow {
-    const char* name;
+struct LatestRow : NamedCase {
     int cardMapDate;
     int answer;  // 0: no question expected
     uint32_t expected;
 };
-
-std::ostream& operator<<(std::ostream& out, const LatestRow& row) {
-    return out << row.name;
-}
 
 class ModelListLatestMaps : public testing::TestWithParam<LatestRow> {};
 
@@ -262,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(LatestRow{"OlderMapsAreNotAsked", 2401, 0, MakeResult(7, kControlOk)},
                     LatestRow{"SameMapsYesEndsTheWizard", 2403, kAnswerYes, kControlCancel},
                     LatestRow{"SameMapsNoGoesOn", 2403, kAnswerNo, MakeResult(7, kControlOk)}),
-    [](const testing::TestParamInfo<LatestRow>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
     ModelScene scene(2);

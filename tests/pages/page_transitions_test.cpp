@@ -4,22 +4,18 @@
 
 #include "app/page_table.h"
 #include "page_harness.h"
+#include "support/named_case.h"
 
 namespace {
 
 enum class Action { Press, Enter, Escape };
 
-struct TransitionCase {
-    const char* name;
+struct TransitionCase : NamedCase {
     int page;
     Action action;
     int control;  // for Press
     uint32_t expected;
 };
-
-std::ostream& operator<<(std::ostream& out, const TransitionCase& c) {
-    return out << c.name;
-}
 
 class SimplePageTransition : public testing::TestWithParam<TransitionCase> {};
 
@@ -74,10 +70,7 @@ const TransitionCase kCases[] = {
     TransitionCase{"Trv5_Escape", 14, Action::Escape, 0, kEnds},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pages, SimplePageTransition, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<TransitionCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, SimplePageTransition, testing::ValuesIn(kCases), CaseName());
 
 // A page that ends while it is being built never shows and answers its result.
 TEST(PageBase, APageEndedBeforeItRunsAnswersAtOnce) {

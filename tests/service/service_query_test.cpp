@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "service/update_list.h"
 #include "service/version_query.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
@@ -133,8 +134,7 @@ TEST_F(ServiceQueryTest, AModelCodeWithABlankReachesTheService) {
     EXPECT_EQ(state.SrcFileNames, (TextList{"NaviProgram.rar"}));
 }
 
-struct FailureCase {
-    const char* name;
+struct FailureCase : NamedCase {
     const char* productId;  // null: no ProductID.txt on the card
     std::string expectedBox;
     int expectedFailReason;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LowerCaseY", "LOWERY",
                     "版本判斷錯誤，錯誤代號:y 版本:LOWERY 工具版本:V2.0.0.34", 4},
         FailureCase{"NoProductIdOnTheCard", nullptr, "無法取得導航機的產品識別碼。", 4}),
-    [](const ::testing::TestParamInfo<FailureCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(ServiceQueryTest, NoMapDataMeansNoRequest) {
     TestFolder emptyCard;
