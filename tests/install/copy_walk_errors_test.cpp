@@ -204,7 +204,8 @@ TEST_F(TargetFolders, AFolderThatCannotBeMadeSkipsOnlyItsOwnTree) {
 }
 
 TEST_F(TargetFolders, AMissingSourceCopiesNothingButStillPreparesTheTarget) {
-    const ScopedDrive sourceDrive('S', card.path() + "/nowhere");
+    // S: names a folder that does not exist.
+    const ScopedDrive missingSource('S', card.path() + "/nowhere");
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\missing --[Copy]--> E:\\dst", boxes));
 
