@@ -290,7 +290,7 @@ TEST(InstallToCard, RunsByItselfAndEndsReadyToLeave) {
     // "離開" removes the work folder and ends the wizard.
     setup.state.WorkFolder = platform::ToWindowsPath(setup.work.path());
     harness.page->HandleMessage(kMsgCommand, InstallPageView::kButtonLeave, 0);
-    EXPECT_EQ(harness.view.resultWord, 2);
+    EXPECT_EQ(harness.view.resultWord, static_cast<int>(ResultOf(PageEnd::InstallLeave)));
     EXPECT_FALSE(std::filesystem::exists(setup.work.path()));
 }
 
@@ -299,7 +299,7 @@ TEST(InstallToCard, UpdateContentsLeadsToTheUpdateNotes) {
     WizardState& state = setup.state;
     InstallHarness harness(state, setup.boxes);
     harness.page->HandleMessage(kMsgCommand, InstallPageView::kButtonUpdateContents, 0);
-    EXPECT_EQ(harness.view.resultWord, (10 << 16) | 1000);
+    EXPECT_EQ(harness.view.resultWord, static_cast<int>(ResultOf(PageEnd::InstallUpdateContents)));
 }
 
 TEST(InstallToCard, AMissingSourceLeavesTheCardUntouched) {
@@ -500,7 +500,7 @@ TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndNamesTheBackupOnce) {
         EXPECT_FALSE(harness.view.resultWord.has_value())
             << "the cancel ends the page, not the stop";
     } else {
-        EXPECT_EQ(harness.view.resultWord, -1);
+        EXPECT_EQ(harness.view.resultWord, static_cast<int>(ResultOf(PageEnd::InstallStopped)));
     }
     // One message, and it says where the user's files are kept.
     ASSERT_EQ(setup.boxes.texts().size(), 1u);

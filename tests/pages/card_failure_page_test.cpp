@@ -36,7 +36,7 @@ TEST_P(CardFailureReason, ShowsTheHeadingAndTheReasonOfFailReason) {
         }
         Press(page, kControlSecond);
     });
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::CardFailureLeave));
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, CardFailureReason,
@@ -72,7 +72,7 @@ TEST(CardFailurePage, EnterDoesNotContinueTheWizard) {
         Press(page, kControlSecond);
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::CardFailureLeave));
 }
 
 }  // namespace

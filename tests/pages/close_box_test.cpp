@@ -15,10 +15,14 @@ struct ClosePage : NamedCase {
 };
 
 const ClosePage kPages[] = {
-    {"Welcome", 1, kControlCancel},     {"Licence", 2, MakeResult(1, kControlCancel)},
-    {"Notice", 3, kControlCancel},      {"CardFailure", 5, kControlCancel},
-    {"UpdateNote", 10, kControlCancel}, {"Options", 11, kControlCancel},
-    {"InsertCard", 12, kControlCancel}, {"Trv5", 14, kControlCancel},
+    {"Welcome", 1, ResultOf(PageEnd::WelcomeCancel)},
+    {"Licence", 2, ResultOf(PageEnd::LicenceCancel)},
+    {"Notice", 3, kResultEndsWizard},
+    {"CardFailure", 5, kResultEndsWizard},
+    {"UpdateNote", 10, kResultEndsWizard},
+    {"Options", 11, kResultEndsWizard},
+    {"InsertCard", 12, kResultEndsWizard},
+    {"Trv5", 14, kResultEndsWizard},
 };
 
 class CloseBox : public testing::TestWithParam<ClosePage> {

@@ -69,7 +69,7 @@ TEST_P(DownloadPageFaults, EndsAsTheServiceLetsIt) {
     const FaultRow& row = GetParam();
     DownloadPageScene scene(row.faults);
     ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
-    const bool givesUp = row.expected == kControlCancel;
+    const bool givesUp = row.expected == kResultEndsWizard;
     if (givesUp) {
         scene.t.boxes.Answer(kAnswerOk);
     }
@@ -102,25 +102,26 @@ TEST_P(DownloadPageFaults, EndsAsTheServiceLetsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, DownloadPageFaults,
     testing::Values(
-        FaultRow{"BothFilesArriveAndThePageMovesOn", {}, MakeResult(8, kControlOk), {1, 1}},
+        FaultRow{"BothFilesArriveAndThePageMovesOn", {}, ResultOf(PageEnd::DownloadNext), {1, 1}},
         FaultRow{"DroppedOnceIsFetchedAgain",
                  {"drop-after=10000", "faulty-requests=1"},
-                 MakeResult(8, kControlOk),
+                 ResultOf(PageEnd::DownloadNext),
                  {2, 2}},
         // A cut transfer is continued, so the drops come early enough that
         // six continuations still leave the 30,000-byte file incomplete.
-        FaultRow{"DroppedEveryTimeEndsTheWizard", {"drop-after=2000"}, kControlCancel, {6, 0}},
+        FaultRow{"DroppedEveryTimeEndsTheWizard", {"drop-after=2000"}, kResultEndsWizard, {6, 0}},
         FaultRow{"ThreeDropsOnEachFileEndAtTheSixth",
                  {"drop-after=2000", "faulty-requests=3"},
-                 kControlCancel,
+                 kResultEndsWizard,
                  {4, 3}},
-        FaultRow{"WrongDigestEndsTheWizard", {"bad-hash"}, kControlCancel, {6, 0}},
+        FaultRow{"WrongDigestEndsTheWizard", {"bad-hash"}, kResultEndsWizard, {6, 0}},
         FaultRow{"NotRarOnceIsFetchedAgain",
                  {"not-rar", "faulty-requests=1"},
-                 MakeResult(8, kControlOk),
+                 ResultOf(PageEnd::DownloadNext),
                  {2, 2}},
-        FaultRow{"NotRarEveryTimeEndsTheWizard", {"not-rar"}, kControlCancel, {6, 0}},
-        FaultRow{"BodiesWithoutLengthArrive", {"no-length"}, MakeResult(8, kControlOk), {1, 1}}),
+        FaultRow{"NotRarEveryTimeEndsTheWizard", {"not-rar"}, kResultEndsWizard, {6, 0}},
+        FaultRow{
+            "BodiesWithoutLengthArrive", {"no-length"}, ResultOf(PageEnd::DownloadNext), {1, 1}}),
     CaseName());
 
 struct NothingRow : NamedCase {
@@ -156,7 +157,7 @@ TEST_P(DownloadPageWithNothing, SaysSoAndOffersBackAndLeave) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, DownloadPageWithNothing,
                          testing::Values(NothingRow{"BackGoesToTheModelList", kControlSecond,
-                                                    MakeResult(6, kControlSecond)},
+                                                    ResultOf(PageEnd::DownloadBack)},
                                          NothingRow{"LeaveEndsTheWizard", kControlLeave,
                                                     kControlCancel}),
                          CaseName());
@@ -171,7 +172,7 @@ TEST(DownloadPage, AServiceThatIsGoneEndsTheWizardWithTheCause) {
     ASSERT_NE(page, nullptr);
     const uint32_t result = RunPage(*page, [](CKioskDialog&) {});
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
     const std::string cause = "下載失敗，程式必須重新啟動。造成原因: ";
     EXPECT_EQ(scene.t.boxes.texts()[0].substr(0, cause.size()), cause);
@@ -210,7 +211,7 @@ TEST(DownloadPage, CloseAsksFirstAndYesStopsTheDownloadWithoutAFileThatLooksWhol
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker(), 10000));
 
     EXPECT_TRUE(keptAfterNo);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     EXPECT_LE(closeMs, 5500);
     EXPECT_EQ(scene.t.boxes.texts(),
               (std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER),

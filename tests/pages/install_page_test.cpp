@@ -75,9 +75,7 @@ TEST_P(InstallPage, InstallsByItselfKeepsTheUserFilesAndOffersTheNextStep) {
     WriteFiles(scene.card.path(), CardWithUserFiles());
     WriteFiles(scene.Image(), Image());
     scene.t.boxes.Answer(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
     int barAtTheEnd = -1;
     bool leaveOfferedEarly = false;
@@ -121,9 +119,9 @@ TEST_P(InstallPage, InstallsByItselfKeepsTheUserFilesAndOffersTheNextStep) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, InstallPage,
                          testing::Values(InstallRow{"UpdateContentsShowsTheNotes", kControlSecond,
-                                                    MakeResult(10, kControlSecond)},
+                                                    ResultOf(PageEnd::InstallUpdateContents)},
                                          InstallRow{"LeaveEndsTheWizard", kControlLeave,
-                                                    kControlCancel}),
+                                                    ResultOf(PageEnd::InstallLeave)}),
                          CaseName());
 
 TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
@@ -136,9 +134,7 @@ TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
     image["readme.txt"] = "read me";
     WriteFiles(scene.Image(), image);
     scene.t.boxes.AnswerEveryBoxWith(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
             shown,
@@ -151,7 +147,7 @@ TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
                 Press(shown, kControlLeave);
             });
     });
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallLeave));
     const std::vector<std::string> backups = scene.Backups();
     ASSERT_EQ(backups.size(), 1u) << "the backup stays";
     ASSERT_EQ(scene.t.boxes.texts().size(), 2u);
@@ -174,7 +170,7 @@ TEST(InstallPage, AMissingImageLeavesTheCardAloneAndOffersTheNotes) {
             shown, [&] { return !scene.t.boxes.texts().empty(); },
             [&] { Press(shown, kControlSecond); });
     });
-    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallUpdateContents));
     EXPECT_EQ(scene.t.boxes.texts(),
               std::vector<std::string>{"\n" + std::string(LoadString(IDS_SOURCE_FOLDER_MISSING)) +
                                        "\"" + scene.t.state.ExtractRoot + "SDCard\""});
@@ -189,9 +185,7 @@ TEST(InstallPage, ACardThatCannotBeWrittenOffersTheRetryWhichRunsEverythingAgain
     const std::string leftover = scene.card.WriteFile(".qvaTestDir", "locked");
     ASSERT_EQ(chmod(leftover.c_str(), 0444), 0);
     scene.t.boxes.AnswerEveryBoxWith(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     const std::string notWritable = LoadString(IDS_CARD_NOT_WRITABLE);
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
@@ -208,7 +202,7 @@ TEST(InstallPage, ACardThatCannotBeWrittenOffersTheRetryWhichRunsEverythingAgain
                     [&] { Press(shown, kControlSecond); });
             });
     });
-    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallUpdateContents));
     EXPECT_EQ(scene.t.boxes.texts(),
               (std::vector<std::string>{notWritable, notWritable, "更新完成"}));
     EXPECT_EQ(ReadFiles(scene.card.path()), Installed());
@@ -289,9 +283,7 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBackAndName
     scene.t.boxes.Answer(kAnswerNo);
     scene.t.boxes.Answer(kAnswerYes);
     scene.t.boxes.Answer(kAnswerOk);  // the install has stopped
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     bool keptAfterNo = false;
     std::thread opener;
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
@@ -315,7 +307,7 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBackAndName
     scene.t.page.reset();  // the install puts the user's files back as the page goes
 
     EXPECT_TRUE(keptAfterNo);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     EXPECT_TRUE(stopped);
     const std::vector<std::string> texts = scene.t.boxes.texts();
     ASSERT_EQ(texts.size(), 3u);
@@ -357,9 +349,7 @@ TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBackAndNamesTheBackup
     WriteFiles(scene.Image(), image);
     CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.dat");
     scene.t.boxes.Answer(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
             shown, [&] { return gate.Reached(); },

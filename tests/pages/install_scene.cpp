@@ -31,3 +31,12 @@ std::vector<std::string> InstallScene::Backups() const {
     }
     return found;
 }
+
+void InstallScene::WriteSmallCard() const {
+    WriteFiles(card.path(), {{"KT_Way/Maps/old.hdr", "old"}, {"KT_Way/Save/QVAPOI17.dat", "poi"}});
+}
+
+CInstallToCardDlg& InstallScene::BuildPage() {
+    t.Build(13);
+    return dynamic_cast<CInstallToCardDlg&>(*t.page);
+}

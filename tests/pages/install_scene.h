@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "page_harness.h"
+#include "pages/CInstallToCardDlg.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
@@ -18,6 +19,10 @@ struct InstallScene {
     std::string Image() const { return work.path() + "/SDCard"; }
     // The backup folders ({GUID}) below the application-data folder.
     std::vector<std::string> Backups() const;
+    // A card with old maps and the user's favourite places.
+    void WriteSmallCard() const;
+    // Builds the install page from the state as the test has set it.
+    CInstallToCardDlg& BuildPage();
 
     TestFolder card;
     TestFolder work;

@@ -128,7 +128,7 @@ TEST_P(ModelListPaging, ShowsTenAListPageWithItsIndicator) {
         }
         Press(page, kControlSecond);
     });
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     EXPECT_EQ(seen, row.pages);
     // ▲ leads back through the same pages.
     ASSERT_EQ(backUp.size() + 1, row.pages.size());
@@ -165,7 +165,7 @@ TEST(ModelListPage, TheEntryChosenOnALaterListPageIsAskedFor) {
         ClickRadio(*third);
         Press(page, kControlOk);
     });
-    EXPECT_EQ(result, MakeResult(7, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListNext));
     const UpdateServiceProcess& service = scene.catalog.service();
     EXPECT_EQ(scene.t.state.UpdateFileUris,
               (TextList{service.FileUrl(kFirstPart), service.FileUrl(kSecondPart),
@@ -195,7 +195,7 @@ TEST_P(ModelListChoosesItself, MovesOnWithoutTheUser) {
     scene.t.state.NaviSubFolder = row.naviSubFolder;
     scene.t.Build(6);
     const uint32_t result = RunPage(*scene.t.page, [](CKioskDialog&) {});
-    EXPECT_EQ(result, MakeResult(7, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(scene.t.state.UpdateVersionText, row.expectedVersionText);
     EXPECT_EQ(scene.t.state.SrcFileNames, (TextList{kFirstPart, kProgram}));
     EXPECT_TRUE(scene.t.boxes.texts().empty());
@@ -241,12 +241,14 @@ TEST_P(ModelListLatestMaps, AsksWhetherToLeave) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, ModelListLatestMaps,
-    testing::Values(LatestRow{"OlderMapsAreNotAsked", 2401, 0, MakeResult(7, kControlOk)},
-                    LatestRow{"SameMapsYesEndsTheWizard", 2403, kAnswerYes, kControlCancel},
-                    LatestRow{"SameMapsNoGoesOn", 2403, kAnswerNo, MakeResult(7, kControlOk)}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Pages, ModelListLatestMaps,
+                         testing::Values(LatestRow{"OlderMapsAreNotAsked", 2401, 0,
+                                                   ResultOf(PageEnd::ModelListNext)},
+                                         LatestRow{"SameMapsYesEndsTheWizard", 2403, kAnswerYes,
+                                                   ResultOf(PageEnd::ModelListAlreadyLatest)},
+                                         LatestRow{"SameMapsNoGoesOn", 2403, kAnswerNo,
+                                                   ResultOf(PageEnd::ModelListNext)}),
+                         CaseName());
 
 TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
     ModelScene scene(2);
@@ -261,7 +263,7 @@ TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
         Press(page, kControlSecond);
     });
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
     EXPECT_TRUE(scene.t.state.UpdateFileUris.empty());
@@ -282,7 +284,7 @@ TEST(ModelListPage, AnUnsignedListIsRefusedInABoxWhenAKeyIsSet) {
         Press(page, kControlSecond);
     });
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
     EXPECT_EQ(scene.t.boxes.boxes()[0].text, LoadString(IDS_UPDATE_LIST_UNSIGNED));
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
@@ -297,7 +299,7 @@ TEST(ModelListPage, WithoutModelsOnlyBackLeadsOn) {
         EXPECT_EQ(page.Control(700), nullptr);
         Press(page, kControlSecond);
     });
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
 }
 
 }  // namespace

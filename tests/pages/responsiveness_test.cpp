@@ -85,7 +85,7 @@ TEST(Responsiveness, DownloadPageAnswersWhileASlowDownloadRuns) {
     const uint32_t result = RunPage(
         *page, [](CKioskDialog&) {}, 60000);
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
-    EXPECT_EQ(result, MakeResult(8, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::DownloadNext));
     EXPECT_GT(probe.ticks(), 100) << "the download took a while";
     testing::Test::RecordProperty("worst_late_ms", static_cast<int>(probe.worstLateMs()));
     EXPECT_LE(probe.worstLateMs(), kLateLimitMs);
@@ -104,12 +104,9 @@ TEST(Responsiveness, InstallPageAnswersWhileALargeImageIsCopied) {
         image["KT_Way/Maps/big" + std::to_string(i) + ".dat"] = block;
     }
     WriteFiles(scene.Image(), image);
-    WriteFiles(scene.card.path(),
-               {{"KT_Way/Maps/old.hdr", "old"}, {"KT_Way/Save/QVAPOI17.dat", "poi"}});
+    scene.WriteSmallCard();
     t.boxes.Answer(kAnswerOk);
-    t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     LatenessProbe probe(page);
     std::vector<int> positions;
     auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
@@ -123,7 +120,7 @@ TEST(Responsiveness, InstallPageAnswersWhileALargeImageIsCopied) {
                 [&] { Press(shown, kControlSecond); }, 120000);
         },
         150000);
-    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallUpdateContents));
     EXPECT_GT(positions.size(), 5u) << "the bar moved on the way";
     size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(scene.card.path())) {

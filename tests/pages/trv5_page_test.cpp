@@ -22,7 +22,7 @@ TEST_P(Trv5Choice, SetsTheModelCodeOfTheAnswerAndGoesToTheModelList) {
     t.state.VersionList = c.versions;
     t.Build(14);
     const uint32_t result = RunPage(*t.page, [&c](CKioskDialog& page) { Press(page, c.control); });
-    EXPECT_EQ(result, MakeResult(6, c.control));
+    EXPECT_EQ(result, ResultOf(c.control == kControlOk ? PageEnd::Trv5Yes : PageEnd::Trv5No));
     EXPECT_EQ(t.state.ModelCode, c.modelCode);
     // The list itself is left as it was.
     EXPECT_EQ(t.state.VersionList.size(), c.versions.size());

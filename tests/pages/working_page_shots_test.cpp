@@ -211,12 +211,9 @@ TEST(WorkingPageShots, InstallPageCopyingAndDone) {
     }
     WriteFiles(scene.Image(), image);
     CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.pak");
-    WriteFiles(scene.card.path(),
-               {{"KT_Way/Maps/old.hdr", "old"}, {"KT_Way/Save/QVAPOI17.dat", "poi"}});
+    scene.WriteSmallCard();
     t.boxes.Answer(kAnswerOk);
-    t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
     RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
@@ -258,9 +255,7 @@ TEST(WorkingPageShots, InstallPageAfterACopyError) {
                                    {"KT_Way/Save/QVAPOI17.dat", "poi"},
                                    {"readme.txt/keep.txt", "in the way"}});
     t.boxes.AnswerEveryBoxWith(kAnswerOk);
-    t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
             shown, [&] { return page->Install().Abandoned(); },

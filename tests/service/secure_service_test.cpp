@@ -98,7 +98,7 @@ TEST_F(SecureServiceTest, QueriesWorkOverHttpsWithTheAddedCa) {
     ScopedEnvironment caFile("QUORVA_CA_FILE", certs.caFile);
     ASSERT_EQ(service->baseUrl().rfind("https://", 0), 0u);
 
-    ASSERT_EQ(QueryList(kModelWithFiles), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryList(kModelWithFiles), ResultOf(PageEnd::ModelListNext));
     ASSERT_EQ(state.UpdateFileUris.size(), 2u);
     EXPECT_EQ(state.UpdateFileUris[0], service->FileUrl("TRV5MAPDATA24xx03.part1.rar"));
     EXPECT_EQ(state.UpdateFileUris[0].rfind("https://127.0.0.1:", 0), 0u);
@@ -174,7 +174,7 @@ TEST_F(SecureServiceTest, PlainAddressUnderASecureServiceIsRefusedBeforeAnyDownl
 
 TEST_F(SecureServiceTest, PlainServiceMayListPlainAddresses) {
     StartService({}, {});
-    EXPECT_EQ(QueryList(kModelWithPlainAddress), MakeResult(7, kControlOk));
+    EXPECT_EQ(QueryList(kModelWithPlainAddress), ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(state.UpdateFileUris.size(), 2u);
     EXPECT_TRUE(boxes.boxes().empty());
 }
@@ -220,7 +220,7 @@ TEST_P(SignedListTest, IsAcceptedOnlyWithAValidSignatureWhenAKeyIsSet) {
     ScopedEnvironment signingKey("QUORVA_SIGNING_KEY", keyPath);
 
     if (c.refusal == 0) {
-        EXPECT_EQ(QueryList(c.model), MakeResult(7, kControlOk));
+        EXPECT_EQ(QueryList(c.model), ResultOf(PageEnd::ModelListNext));
         EXPECT_EQ(state.UpdateFileUris.size(), c.acceptedFiles);
         EXPECT_TRUE(boxes.boxes().empty());
     } else {

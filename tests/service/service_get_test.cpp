@@ -119,7 +119,7 @@ class ScriptedServiceTest : public ::testing::Test {
 TEST_F(ScriptedServiceTest, BothQueriesSendTheProgramsNameAsUserAgent) {
     StartServer(Answer(200, kValidReply));
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
-    ASSERT_EQ(QueryUpdateList(state, boxes, listPage, 0, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, listPage, 0, false), ResultOf(PageEnd::ModelListNext));
     const std::vector<ScriptedHttpServer::Request> requests = server->requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target.rfind("/quorva/quorup_Version.aspx?", 0), 0u);

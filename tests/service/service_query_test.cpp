@@ -103,7 +103,7 @@ TEST_F(ServiceQueryTest, KnownProductLeadsToTheModelListAndItsFiles) {
 
     ModelListPageMembers page;
     page.PageCount = ModelListPageCount(2);
-    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), ResultOf(PageEnd::ModelListNext));
     ASSERT_EQ(state.UpdateFileUris.size(), 3u);
     EXPECT_EQ(state.UpdateFileUris[0], service->FileUrl("TRV5MAPDATA24xx03.part1.rar"));
     EXPECT_EQ(state.UpdateFileUris[2], service->FileUrl("NaviProgram.rar"));
@@ -120,7 +120,7 @@ TEST_F(ServiceQueryTest, AnExecutableIsDroppedForTRV5) {
     SetProduct("VLMRE002");
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
     ModelListPageMembers page;
-    ASSERT_EQ(QueryUpdateList(state, boxes, page, 1, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, page, 1, false), ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(state.SrcFileNames, (TextList{"NaviProgram.rar"}));
     EXPECT_TRUE(state.UpdateExeName.empty());
 }
@@ -130,7 +130,7 @@ TEST_F(ServiceQueryTest, AModelCodeWithABlankReachesTheService) {
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
     EXPECT_EQ(state.ModelCode, "TR V5");
     ModelListPageMembers page;
-    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(state.SrcFileNames, (TextList{"NaviProgram.rar"}));
 }
 

@@ -63,7 +63,7 @@ TEST_P(UpdateListChoiceTest, AsksForTheChosenEntryOnly) {
     ScriptedMessageBoxes boxes;
 
     EXPECT_EQ(QueryUpdateList(state, boxes, page, c.checkedButton, false),
-              MakeResult(7, kControlOk));
+              ResultOf(PageEnd::ModelListNext));
     EXPECT_TRUE(boxes.boxes().empty());
     const std::vector<ScriptedHttpServer::Request> requests = server->requests();
     if (c.expectedEntry < 0) {

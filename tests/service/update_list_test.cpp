@@ -32,7 +32,7 @@ TEST_P(UpdateListReplyTest, ClassifiesTheFiles) {
     state.CardMapDate = 1;  // never equal here: no question
     ScriptedMessageBoxes boxes;
     ModelListPageMembers page;
-    EXPECT_EQ(ApplyUpdateListReply(state, boxes, page, c.reply), MakeResult(7, kControlOk));
+    EXPECT_EQ(ApplyUpdateListReply(state, boxes, page, c.reply), ResultOf(PageEnd::ModelListNext));
     std::vector<std::string> names;
     for (const std::string& uri : state.UpdateFileUris) {
         names.push_back(uri.substr(uri.rfind('/') + 1));
@@ -115,9 +115,10 @@ TEST_P(LatestMapTest, AsksWhenTheCardHoldsTheSameMaps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LatestMapTest,
-                         ::testing::Values(LatestCase{"YesLeaves", kAnswerYes, kControlCancel},
+                         ::testing::Values(LatestCase{"YesLeaves", kAnswerYes,
+                                                      ResultOf(PageEnd::ModelListAlreadyLatest)},
                                            LatestCase{"NoGoesOn", kAnswerNo,
-                                                      MakeResult(7, kControlOk)}),
+                                                      ResultOf(PageEnd::ModelListNext)}),
                          CaseName());
 
 TEST(MapDate, ReadsCharacters11To12And15To16) {
