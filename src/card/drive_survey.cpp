@@ -91,23 +91,23 @@ std::optional<uint32_t> CardPageNext(WizardState& state, const std::vector<tagDr
     }
     if (!CardIsWritable(state.DriveRoot)) {
         state.FailReason = 1;
-        return MakeResult(5, kControlOk);
+        return ResultOf(PageEnd::CardToFailure);
     }
     int upgradeFlag = 0;
     switch (query(upgradeFlag)) {
         case QueryOutcome::RequestFailed:
             return std::nullopt;
         case QueryOutcome::Failed:
-            return MakeResult(5, kControlOk);
+            return ResultOf(PageEnd::CardToFailure);
         case QueryOutcome::Succeeded:
             break;
     }
     if (upgradeFlag == 1 || upgradeFlag == 3) {
-        return MakeResult(6, kControlOk);
+        return ResultOf(PageEnd::CardToModelList);
     }
     if (upgradeFlag == 2) {
-        return MakeResult(14, kControlOk);
+        return ResultOf(PageEnd::CardToTrv5Offer);
     }
     state.FailReason = 5;
-    return MakeResult(5, kControlOk);
+    return ResultOf(PageEnd::CardToFailure);
 }

@@ -20,10 +20,6 @@ namespace {
 
 constexpr const char* kTestFolderName = "\\.qvaTestDir";
 constexpr const char* kVlkraProductId = "VLKRA002";
-constexpr int kResultWordStopped = -1;
-constexpr int kPageUpdateNotes = 10;
-constexpr int kControlCancel = 2;
-constexpr const char* kIncompleteStatus = "更新未完成.";
 
 }  // namespace
 
@@ -62,13 +58,12 @@ void InstallToCard::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t /
             if (wParam == InstallPageView::kButtonUpdate) {
                 StartInstall();
             } else if (wParam == InstallPageView::kButtonUpdateContents) {
-                pageView_.EndPage((kPageUpdateNotes << 16) |
-                                  InstallPageView::kButtonUpdateContents);
+                EndPageWith(PageEnd::InstallUpdateContents);
             } else if (wParam == InstallPageView::kButtonLeave) {
                 if (!State().WorkFolder.empty()) {
                     DeleteFolderTree(State().WorkFolder);
                 }
-                pageView_.EndPage(kControlCancel);
+                EndPageWith(PageEnd::InstallLeave);
             }
             return;
         case XCM_STEP:
@@ -78,7 +73,7 @@ void InstallToCard::HandleMessage(uint32_t message, uintptr_t wParam, intptr_t /
                 // The wizard is being left. A stop the page's close has
                 // already reported does not end the page a second time.
                 if (StopInstall()) {
-                    pageView_.EndPage(kResultWordStopped);
+                    EndPageWith(PageEnd::InstallStopped);
                 }
             }
             return;
@@ -228,17 +223,6 @@ bool InstallToCard::SaveUserData(const std::string& dataRoot,
     }
     const std::string base = BackupBase();
     const std::string folder = base.empty() ? std::string() : base + "\\" + backupId_ + "\\";
-    auto fail = [&](const std::string& reason) {
-        Boxes().Show(BackupFailedText(folder, reason), kProductTitle, BoxIcon::Exclamation,
-                     BoxButtons::Ok);
-        return false;
-    };
-    if (base.empty()) {
-        return fail(NoApplicationDataReason());
-    }
-    if (const uint32_t error = MakeParentFolders(folder); error != platform::kErrorSuccess) {
-        return fail(FolderFailureReason(error));
-    }
     // Only the rows whose file the card holds are saved and put back.
     std::vector<UserFileRow> rows;
     for (const UserFileRow& row : UserFileRows(State(), dataRoot, folder)) {
@@ -249,17 +233,9 @@ bool InstallToCard::SaveUserData(const std::string& dataRoot,
             }
         }
     }
-    const uint64_t needed = CardFileBytes(rows);
-    platform::DiskSpace disk;
-    if (platform::GetDiskFreeSpace(folder, disk) == platform::kErrorSuccess &&
-        disk.freeBytesAvailable < needed) {
-        DeleteFolderTree(folder);
-        return fail(NoRoomReason(needed, disk.freeBytesAvailable));
-    }
-    if (const std::optional<FileFailure> failure = BackupUserFiles(rows)) {
-        // What was saved goes: the card still holds every file.
-        DeleteFolderTree(folder);
-        return fail(SaveFailureReason(*failure));
+    if (!SaveOnPc(
+            folder, CardFileBytes(rows), [&] { return BackupUserFiles(rows); }, BackupFailedText)) {
+        return false;
     }
     backupFolder_ = folder;
     rows_ = rows;
@@ -273,20 +249,31 @@ bool InstallToCard::KeepCardFiles(const std::vector<RemovedFile>& files) {
     }
     const std::string base = BackupBase();
     const std::string folder = base.empty() ? std::string() : NewKeptFolder(base);
+    uint64_t needed = 0;
+    for (const RemovedFile& file : files) {
+        needed += file.size;
+    }
+    if (!SaveOnPc(
+            folder, needed, [&] { return SaveKeptFiles(files, folder); }, KeptFailedText)) {
+        return false;
+    }
+    keptFolder_ = folder;
+    return true;
+}
+
+bool InstallToCard::SaveOnPc(const std::string& folder, uint64_t needed,
+                             const std::function<std::optional<FileFailure>()>& save,
+                             std::string (*failedText)(const std::string&, const std::string&)) {
     auto fail = [&](const std::string& reason) {
-        Boxes().Show(KeptFailedText(folder, reason), kProductTitle, BoxIcon::Exclamation,
+        Boxes().Show(failedText(folder, reason), kProductTitle, BoxIcon::Exclamation,
                      BoxButtons::Ok);
         return false;
     };
-    if (base.empty()) {
+    if (folder.empty()) {
         return fail(NoApplicationDataReason());
     }
     if (const uint32_t error = MakeParentFolders(folder); error != platform::kErrorSuccess) {
         return fail(FolderFailureReason(error));
-    }
-    uint64_t needed = 0;
-    for (const RemovedFile& file : files) {
-        needed += file.size;
     }
     platform::DiskSpace disk;
     if (platform::GetDiskFreeSpace(folder, disk) == platform::kErrorSuccess &&
@@ -294,12 +281,16 @@ bool InstallToCard::KeepCardFiles(const std::vector<RemovedFile>& files) {
         DeleteFolderTree(folder);
         return fail(NoRoomReason(needed, disk.freeBytesAvailable));
     }
-    if (const std::optional<FileFailure> failure = SaveKeptFiles(files, folder)) {
+    if (const std::optional<FileFailure> failure = save()) {
+        // What was saved goes: the card still holds every file.
         DeleteFolderTree(folder);
         return fail(SaveFailureReason(*failure));
     }
-    keptFolder_ = folder;
     return true;
+}
+
+void InstallToCard::EndPageWith(PageEnd end) {
+    pageView_.EndPage(static_cast<int>(ResultOf(end)));
 }
 
 void InstallToCard::DropSavedData() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/page_table.h"
 #include "install/card_space_check.h"
 #include "install/copy_utility_ui.h"
 #include "install/user_data_backup.h"
@@ -75,6 +77,8 @@ class InstallToCard : public CXCopyUtilityUI {
     bool Abandoned() const { return abandoned_; }
 
     static constexpr const char* kCompletedText = "更新完成";
+    // The status line once an install has been given up.
+    static constexpr const char* kIncompleteStatus = "更新未完成.";
 
   private:
     void OfferRetry();
@@ -83,6 +87,13 @@ class InstallToCard : public CXCopyUtilityUI {
     bool CheckCardSpace(const CardSurvey& survey);
     bool SaveUserData(const std::string& dataRoot, const std::vector<UserFileRow>& rowsOnCard);
     bool KeepCardFiles(const std::vector<RemovedFile>& files);
+    // Saves files into a new folder on the PC: makes it, checks the room for
+    // `needed` bytes, runs `save`. On a failure what was saved goes and the
+    // user is told why with `failedText` (folder, reason).
+    bool SaveOnPc(const std::string& folder, uint64_t needed,
+                  const std::function<std::optional<FileFailure>()>& save,
+                  std::string (*failedText)(const std::string&, const std::string&));
+    void EndPageWith(PageEnd end);
     void DropSavedData();
     // Puts the user's files back when the card is still the one the install
     // began with; the first file that could not go back.

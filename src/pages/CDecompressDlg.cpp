@@ -115,12 +115,12 @@ void CDecompressDlg::Next() {
         return;
     }
     if (CheckExtractedImage(*session_)) {
-        EndPage(MakeResult(11, kControlOk));
+        EndPage(ResultOf(PageEnd::ExtractionNext));
         return;
     }
     services_.boxes.Show(LoadString(IDS_CANNOT_UPDATE_VERSION), "", BoxIcon::Exclamation,
                          BoxButtons::Ok);
-    EndPage(kControlCancel);
+    EndPage(ResultOf(PageEnd::ExtractionCannotUpdate));
 }
 
 void CDecompressDlg::OnCommand(int controlId) {
@@ -129,7 +129,7 @@ void CDecompressDlg::OnCommand(int controlId) {
             Next();
             return;
         case kControlSecond:
-            EndPage(kControlCancel);
+            EndPage(ResultOf(PageEnd::ExtractionCancel));
             return;
         default:
             CKioskDialog::OnCommand(controlId);
@@ -137,5 +137,5 @@ void CDecompressDlg::OnCommand(int controlId) {
 }
 
 void CDecompressDlg::OnCancel() {
-    EndPage(MakeResult(2, kControlCancel));
+    EndPage(ResultOf(PageEnd::ExtractionClose));
 }

@@ -84,13 +84,13 @@ void CDownLoadDlg::OnCommand(int controlId) {
     switch (controlId) {
         case kControlOk:
             ShowStatus();
-            EndPage(MakeResult(8, kControlOk));
+            EndPage(ResultOf(PageEnd::DownloadNext));
             return;
         case kControlSecond:
-            EndPage(MakeResult(6, kControlSecond));
+            EndPage(ResultOf(PageEnd::DownloadBack));
             return;
         case kControlLeave:
-            EndPage(kControlCancel);
+            EndPage(ResultOf(PageEnd::DownloadLeave));
             return;
         default:
             CKioskDialog::OnCommand(controlId);

@@ -28,10 +28,10 @@ CEULADlg::CEULADlg(PageServices services, SharedRect* rect, QWidget* parent)
 void CEULADlg::OnCommand(int controlId) {
     switch (controlId) {
         case kControlOk:
-            EndPage(MakeResult(3, kControlOk));
+            EndPage(ResultOf(PageEnd::LicenceAccept));
             return;
         case kControlSecond:
-            EndPage(MakeResult(1, kControlSecond));
+            EndPage(ResultOf(PageEnd::LicenceBack));
             return;
         default:
             CKioskDialog::OnCommand(controlId);
@@ -40,5 +40,5 @@ void CEULADlg::OnCommand(int controlId) {
 
 // The result names page 1 but ends with Cancel: the wizard ends.
 void CEULADlg::OnCancel() {
-    EndPage(MakeResult(1, kControlCancel));
+    EndPage(ResultOf(PageEnd::LicenceCancel));
 }

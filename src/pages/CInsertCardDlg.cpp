@@ -37,7 +37,7 @@ void CInsertCardDlg::CheckForDrive() {
 void CInsertCardDlg::OnCommand(int controlId) {
     if (controlId == kControlOk) {
         watch_.stop();
-        EndPage(MakeResult(4, kControlOk));
+        EndPage(ResultOf(PageEnd::InsertCardNext));
         return;
     }
     CKioskDialog::OnCommand(controlId);

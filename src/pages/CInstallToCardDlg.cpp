@@ -14,9 +14,6 @@
 
 namespace {
 
-// The status line once a failed copy has been given up.
-constexpr const char* kIncompleteStatus = "更新未完成.";
-
 std::string Utf8Of(const QString& text) {
     return text.toUtf8().toStdString();
 }
@@ -59,7 +56,7 @@ void CInstallToCardDlg::Handle(uint32_t message, uintptr_t wParam, intptr_t lPar
         // line under the bar must not read like a copy that went well, and
         // leaving is the one thing left to do, so it gets a button.
         abandonShown_ = true;
-        ShowStatusLine(kIncompleteStatus);
+        ShowStatusLine(InstallToCard::kIncompleteStatus);
         EnableControl(kProgressBar, false);
         SetControlState(kControlLeave, true, true);
     }

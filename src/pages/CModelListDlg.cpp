@@ -136,7 +136,7 @@ void CModelListDlg::OnCommand(int controlId) {
             Next();
             return;
         case kControlSecond:
-            EndPage(MakeResult(4, kControlOk));
+            EndPage(ResultOf(PageEnd::ModelListBack));
             return;
         case kPreviousListPage:
             ShowListPage(std::max(members_.CurrentPage - 1, 0));

@@ -13,10 +13,10 @@ CNoticeDlg::CNoticeDlg(PageServices services, SharedRect* rect, QWidget* parent)
 void CNoticeDlg::OnCommand(int controlId) {
     switch (controlId) {
         case kControlOk:
-            EndPage(MakeResult(4, kControlOk));
+            EndPage(ResultOf(PageEnd::NoticeNext));
             return;
         case kControlSecond:
-            EndPage(MakeResult(2, kControlSecond));
+            EndPage(ResultOf(PageEnd::NoticeBack));
             return;
         default:
             CKioskDialog::OnCommand(controlId);

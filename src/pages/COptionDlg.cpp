@@ -62,7 +62,7 @@ void COptionDlg::OnCommand(int controlId) {
         WizardState& state = services_.state;
         state.KeepMyPoi = poiCheck_ != nullptr && poiCheck_->Checked() ? 1 : 0;
         state.KeepRecent = recentCheck_ != nullptr && recentCheck_->Checked() ? 1 : 0;
-        EndPage(MakeResult(13, kControlOk));
+        EndPage(ResultOf(PageEnd::OptionsNext));
         return;
     }
     CKioskDialog::OnCommand(controlId);

@@ -115,7 +115,8 @@ void CSDCardDetectDlg::OnCommand(int controlId) {
             Next();
             return;
         case kControlSecond:
-            EndPage(MakeResult(driveList_.empty() ? 12 : 3, kControlOk));
+            EndPage(
+                ResultOf(driveList_.empty() ? PageEnd::CardBackWithoutDrives : PageEnd::CardBack));
             return;
         default:
             CKioskDialog::OnCommand(controlId);

@@ -43,7 +43,7 @@ void CSDFailDlg::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) 
 
 void CSDFailDlg::OnCommand(int controlId) {
     if (controlId == kControlSecond) {
-        EndPage(kControlCancel);
+        EndPage(ResultOf(PageEnd::CardFailureLeave));
         return;
     }
     CKioskDialog::OnCommand(controlId);

@@ -22,11 +22,11 @@ void CTRV5UpdateConfirmDlg::OnCommand(int controlId) {
     switch (controlId) {
         case kControlOk:
             TakeVersion(1);
-            EndPage(MakeResult(6, kControlOk));
+            EndPage(ResultOf(PageEnd::Trv5Yes));
             return;
         case kControlSecond:
             TakeVersion(0);
-            EndPage(MakeResult(6, kControlSecond));
+            EndPage(ResultOf(PageEnd::Trv5No));
             return;
         default:
             CKioskDialog::OnCommand(controlId);

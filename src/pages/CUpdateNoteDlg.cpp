@@ -24,7 +24,7 @@ CUpdateNoteDlg::CUpdateNoteDlg(PageServices services, SharedRect* rect, QWidget*
 
 void CUpdateNoteDlg::OnCommand(int controlId) {
     if (controlId == kControlOk) {
-        EndPage(kControlCancel);
+        EndPage(ResultOf(PageEnd::UpdateNotesFinish));
         return;
     }
     CKioskDialog::OnCommand(controlId);

@@ -12,7 +12,7 @@ CWelcomeDlg::CWelcomeDlg(PageServices services, SharedRect* rect, QWidget* paren
 
 void CWelcomeDlg::OnCommand(int controlId) {
     if (controlId == kControlOk) {
-        EndPage(MakeResult(2, kControlOk));
+        EndPage(ResultOf(PageEnd::WelcomeNext));
         return;
     }
     CKioskDialog::OnCommand(controlId);

@@ -195,7 +195,7 @@ void CKioskDialog::OnCommand(int controlId) {
 void CKioskDialog::OnMessage(uint32_t, uintptr_t, intptr_t) {}
 
 void CKioskDialog::OnCancel() {
-    EndPage(kControlCancel);
+    EndPage(kResultEndsWizard);
 }
 
 QSize CKioskDialog::BackgroundSize() const {

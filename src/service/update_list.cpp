@@ -144,14 +144,14 @@ uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
             if (page.UpdateMapDate == state.CardMapDate &&
                 boxes.Show(LoadString(IDS_MAP_ALREADY_LATEST), "", BoxIcon::Question,
                            BoxButtons::YesNo) == kAnswerYes) {
-                return kControlCancel;
+                return ResultOf(PageEnd::ModelListAlreadyLatest);
             }
         }
         if (Contains(name, ".exe") && state.ModelCode == "TR27") {
             state.UpdateExeName = name;
         }
     }
-    return MakeResult(7, kControlOk);
+    return ResultOf(PageEnd::ModelListNext);
 }
 
 std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& boxes,
@@ -167,7 +167,7 @@ std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& b
         index = state.SelectedModelIndex;
     }
     if (index < 0 || static_cast<size_t>(index) >= state.ModelList.size()) {
-        return MakeResult(7, kControlOk);
+        return ResultOf(PageEnd::ModelListNext);
     }
     const tagModel& model = state.ModelList[static_cast<size_t>(index)];
     state.SrcFileNames.clear();

@@ -5,6 +5,7 @@
 #include "app/wizard_state.h"
 #include "extract/decompress_log.h"
 #include "platform/drive_map.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -59,8 +60,7 @@ TEST_F(DecompressLogTest, WriteLogLeavesTodaysLogAlone) {
     EXPECT_EQ(root.ReadFile("decompress_log.dat"), "old contents");
 }
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : NamedCase {
     bool present;
     std::string contents;
     int logIsToday;
@@ -99,6 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"TenBytesNeverToday", true,
                  EncodeDecompressLog(Day(2014, 3, 5), 0, 0).substr(0, 10), 0, true},
         ReadCase{"EmptyFileIsStale", true, "", 0, true}, ReadCase{"NoFile", false, "", 0, false}),
-    [](const ::testing::TestParamInfo<ReadCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/named_case.h"
+
 namespace {
 
 // Every item a descriptor may write, compared as a whole so that a case
@@ -94,15 +96,10 @@ DescriptorTargets EmptiedLists() {
     return Snapshot(s);
 }
 
-struct DescriptorCase {
-    const char* name;
+struct DescriptorCase : NamedCase {
     std::string script;
     std::function<void(DescriptorTargets&)> expect;  // changes to EmptiedLists()
 };
-
-void PrintTo(const DescriptorCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DescriptorParse : public testing::TestWithParam<DescriptorCase> {};
 
@@ -277,10 +274,7 @@ const DescriptorCase kDescriptorCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DescriptorParse, testing::ValuesIn(kDescriptorCases),
-                         [](const testing::TestParamInfo<DescriptorCase>& param_info) {
-                             return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DescriptorParse, testing::ValuesIn(kDescriptorCases), CaseName());
 
 TEST(DescriptorLine, AppliesOneLineWithoutEmptyingTheLists) {
     WizardState state;

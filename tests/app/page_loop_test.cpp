@@ -7,6 +7,7 @@
 #include "app/page_table.h"
 #include "platform/drive_map.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -38,8 +39,7 @@ class ScriptedPages : public PageFactory {
     size_t next_ = 0;
 };
 
-struct LoopCase {
-    const char* name;
+struct LoopCase : NamedCase {
     std::vector<uint32_t> results;
     std::vector<int> expectedPages;
 };
@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"BackAndForth",
                  {0x20001, 0x103E8, 0x20001, 0x30001, 0x203E8, 0x2},
                  {1, 2, 1, 2, 3, 2}}),
-    [](const ::testing::TestParamInfo<LoopCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(PageLoop, HandsTheRectangleFromPageToPage) {
     ScriptedPages pages({0x20001, 0x30001, 0x2});

@@ -3,6 +3,7 @@
 #include "app/close_handling.h"
 #include "app/strings.h"
 #include "app/wizard_state.h"
+#include "support/named_case.h"
 #include "support/scripted_boxes.h"
 
 namespace {
@@ -63,8 +64,7 @@ TEST(StartWorker, EachStartCreatesFreshEvents) {
     EXPECT_TRUE(CurrentWorkerDoneEvent(state)->Wait(5000));
 }
 
-struct CloseCase {
-    const char* name;
+struct CloseCase : NamedCase {
     bool workerRunning;
     int confirmExit;
     std::vector<int> answers;
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {kAnswerYes},
                   {LoadString(IDS_CONFIRM_STOP_WORKER)},
                   true}),
-    [](const ::testing::TestParamInfo<CloseCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(CloseHandling, ConfirmedCloseStopsTheCopyEngineToo) {
     WizardState state;

@@ -7,6 +7,7 @@
 #include "card/drive_survey.h"
 #include "platform/drive_map.h"
 #include "platform/removable_drives.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -72,8 +73,7 @@ TEST(RemovableMounts, KeepsRemovableDisksInMountPointOrder) {
     EXPECT_EQ(mounts[1].mountPoint, "/media/user/Zeta");
 }
 
-struct NextCase {
-    const char* name;
+struct NextCase : NamedCase {
     int checkedIndex;
     bool cardReachable;
     QueryOutcome outcome;
@@ -122,23 +122,27 @@ TEST_P(CardPageNextTest, ChoosesTheNextPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, CardPageNextTest,
-    ::testing::Values(
-        NextCase{"NothingChecked", -1, true, QueryOutcome::Succeeded, 1, std::nullopt, 0, false},
-        NextCase{"UpgradeFlag1", 0, true, QueryOutcome::Succeeded, 1, MakeResult(6, 1), 0, true},
-        NextCase{"UpgradeFlag3", 0, true, QueryOutcome::Succeeded, 3, MakeResult(6, 1), 0, true},
-        NextCase{"UpgradeFlag2", 0, true, QueryOutcome::Succeeded, 2, MakeResult(14, 1), 0, true},
-        NextCase{"UnknownUpgradeFlag", 0, true, QueryOutcome::Succeeded, 7, MakeResult(5, 1), 5,
-                 true},
-        NextCase{"MissingUpgradeFlag", 0, true, QueryOutcome::Succeeded, 0, MakeResult(5, 1), 5,
-                 true},
-        NextCase{"QueryFailed", 0, true, QueryOutcome::Failed, 0, MakeResult(5, 1), 0, true},
-        NextCase{"RequestCouldNotBeMade", 0, true, QueryOutcome::RequestFailed, 0, std::nullopt, 0,
-                 true},
-        NextCase{"SecondDriveChosen", 1, true, QueryOutcome::Succeeded, 1, MakeResult(6, 1), 0,
-                 true},
-        NextCase{"CardNotWritableNoRequest", 0, false, QueryOutcome::Succeeded, 1, MakeResult(5, 1),
-                 1, false}),
-    [](const ::testing::TestParamInfo<NextCase>& testInfo) { return testInfo.param.name; });
+    ::testing::Values(NextCase{"NothingChecked", -1, true, QueryOutcome::Succeeded, 1, std::nullopt,
+                               0, false},
+                      NextCase{"UpgradeFlag1", 0, true, QueryOutcome::Succeeded, 1,
+                               ResultOf(PageEnd::CardToModelList), 0, true},
+                      NextCase{"UpgradeFlag3", 0, true, QueryOutcome::Succeeded, 3,
+                               ResultOf(PageEnd::CardToModelList), 0, true},
+                      NextCase{"UpgradeFlag2", 0, true, QueryOutcome::Succeeded, 2,
+                               ResultOf(PageEnd::CardToTrv5Offer), 0, true},
+                      NextCase{"UnknownUpgradeFlag", 0, true, QueryOutcome::Succeeded, 7,
+                               ResultOf(PageEnd::CardToFailure), 5, true},
+                      NextCase{"MissingUpgradeFlag", 0, true, QueryOutcome::Succeeded, 0,
+                               ResultOf(PageEnd::CardToFailure), 5, true},
+                      NextCase{"QueryFailed", 0, true, QueryOutcome::Failed, 0,
+                               ResultOf(PageEnd::CardToFailure), 0, true},
+                      NextCase{"RequestCouldNotBeMade", 0, true, QueryOutcome::RequestFailed, 0,
+                               std::nullopt, 0, true},
+                      NextCase{"SecondDriveChosen", 1, true, QueryOutcome::Succeeded, 1,
+                               ResultOf(PageEnd::CardToModelList), 0, true},
+                      NextCase{"CardNotWritableNoRequest", 0, false, QueryOutcome::Succeeded, 1,
+                               ResultOf(PageEnd::CardToFailure), 1, false}),
+    CaseName());
 
 TEST(WriteTest, RemovesALeftoverFileAndSucceeds) {
     platform::ResetDrives();

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/named_case.h"
+
 namespace {
 
-struct PlaceCase {
-    const char* name;
+struct PlaceCase : NamedCase {
     int index;
     double scaleX;
     double scaleY;
@@ -28,6 +29,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{
             "PageOneNarrowerThanTheSkinTruncates", 1, 639.0 / 640.0, 1.0, {131, 196, 420, 22}},
         PlaceCase{"TwiceTheSizeScalesThePlaceNotTheSize", 2, 2.0, 2.0, {264, 440, 420, 22}}),
-    [](const testing::TestParamInfo<PlaceCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 }  // namespace

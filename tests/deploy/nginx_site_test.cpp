@@ -9,6 +9,7 @@
 #include "deploy_support.h"
 #include "nginx_process.h"
 #include "nginx_site.h"
+#include "support/named_case.h"
 #include "support/test_keys.h"
 #include "support/update_service.h"
 
@@ -67,9 +68,7 @@ TEST_P(NginxQueryTest, AnswersLikeTheService) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, NginxQueryTest, ::testing::ValuesIn(DeployQueryRequests()),
-                         [](const ::testing::TestParamInfo<QueryRequest>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 struct FileCase {
     const char* name;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "deploy_support.h"
+#include "support/named_case.h"
 #include "support/test_keys.h"
 #include "support/update_service.h"
 
@@ -81,9 +82,7 @@ TEST_P(PublishedSiteTest, TheRoutedFileHoldsTheServicesReplyByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, PublishedSiteTest, ::testing::ValuesIn(DeployQueryRequests()),
-                         [](const ::testing::TestParamInfo<QueryRequest>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 // The request table reaches every published reply, so the comparison above
 // covers every request the catalog allows.

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/named_case.h"
+
 namespace {
 
-struct ContentRangeCase {
-    const char* name;
+struct ContentRangeCase : NamedCase {
     const char* value;
     bool valid;
     bool satisfied;
@@ -15,10 +16,6 @@ struct ContentRangeCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const ContentRangeCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ContentRangeTest : public ::testing::TestWithParam<ContentRangeCase> {};
 
 TEST_P(ContentRangeTest, ReadsThePartAndTheSize) {
@@ -52,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
         ContentRangeCase{"NoSize", "bytes 0-1", false, false, 0, 0, kUnknown},
         ContentRangeCase{"Negative", "bytes -5-1/10", false, false, 0, 0, kUnknown},
         ContentRangeCase{"Empty", "", false, false, 0, 0, kUnknown}),
-    [](const ::testing::TestParamInfo<ContentRangeCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "download/download_texts.h"
 #include "download_test_support.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 
 namespace {
@@ -24,17 +25,12 @@ std::string OneLine(std::string text) {
 
 enum class DigestChoice { Listed, Wrong };
 
-struct CliCase {
-    const char* name;
+struct CliCase : NamedCase {
     DigestChoice digests;
     int exitCode;
     std::vector<std::string> lines;  // lines the output must hold
     std::vector<std::string> absent;
 };
-
-void PrintTo(const CliCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DownloadCliTest : public ::testing::TestWithParam<CliCase> {};
 
@@ -76,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                               1,
                               {"progress: 0", "box: " + OneLine(kHeavyTrafficText)},
                               {"progress: 100"}}),
-    [](const ::testing::TestParamInfo<CliCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(DownloadCli, RefusesIncompleteArguments) {
     for (const char* arguments : {"", "--dest /tmp", "http://127.0.0.1:1/a.rar=00",

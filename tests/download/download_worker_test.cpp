@@ -18,6 +18,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ std::string WindowsLocalPath(const DownloadScene& scene, const std::string& name
 
 enum class Digests { AsListed, UpperCase, LastMissing };
 
-struct WorkerCase {
-    const char* name;
+struct WorkerCase : NamedCase {
     std::vector<size_t> sizes;
     std::vector<std::string> faults;
     const char* modelCode;
@@ -79,10 +79,6 @@ struct WorkerCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const WorkerCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class DownloadWorkerTest : public ::testing::TestWithParam<WorkerCase> {};
 
 TEST_P(DownloadWorkerTest, FetchesVerifiesAndRetriesWithinTheBudget) {
@@ -146,105 +142,105 @@ TEST_P(DownloadWorkerTest, FetchesVerifiesAndRetriesWithinTheBudget) {
     EXPECT_TRUE(CurrentWorkerDoneEvent(state)->IsSet());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, DownloadWorkerTest,
-    ::testing::Values(WorkerCase{"UpperCaseDigestsVerify",
-                                 {30000, 20000},
-                                 {},
-                                 "TRV5",
-                                 Digests::UpperCase,
-                                 kNextCommandId,
-                                 {1, 1},
-                                 "SS"},
-                      WorkerCase{"DigestThatNeverMatchesIsFetchedSixTimes",
-                                 {30000},
-                                 {"bad-hash"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kCancelCommandId,
-                                 {6},
-                                 "-"},
-                      WorkerCase{"TwoFailuresOnEachOfThreeFilesEndAtTheSixth",
-                                 {30000, 30000, 30000},
-                                 {"drop-after=10000", "faulty-requests=2"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kCancelCommandId,
-                                 {3, 3, 2},
-                                 "SS-"},
-                      WorkerCase{"DroppedConnectionIsRetried",
-                                 {30000},
-                                 {"drop-after=10000", "faulty-requests=1"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kNextCommandId,
-                                 {2},
-                                 "S"},
-                      WorkerCase{"ConnectionDroppedEveryTimeEndsTheRunAtTheSixth",
-                                 {30000},
-                                 {"drop-after=2000"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kCancelCommandId,
-                                 {6},
-                                 "-"},
-                      WorkerCase{"HtmlErrorPageIsNotRarAndRetried",
-                                 {30000},
-                                 {"html-error", "faulty-requests=1"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kNextCommandId,
-                                 {2},
-                                 "S"},
-                      WorkerCase{"HtmlErrorPageEveryTimeEndsTheRun",
-                                 {30000},
-                                 {"html-error"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kCancelCommandId,
-                                 {6},
-                                 "-"},
-                      WorkerCase{"BodyWithoutRarSignatureIsRetried",
-                                 {30000},
-                                 {"not-rar", "faulty-requests=1"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kNextCommandId,
-                                 {2},
-                                 "S"},
-                      WorkerCase{"Tr27SkipsSignatureAndDigest",
-                                 {30000, 20000},
-                                 {"not-rar", "bad-hash"},
-                                 "TR27",
-                                 Digests::AsListed,
-                                 kNextCommandId,
-                                 {1, 1},
-                                 "PP"},
-                      WorkerCase{"Tr27RetriesAnErrorPageInsteadOfKeepingIt",
-                                 {30000},
-                                 {"html-error", "faulty-requests=1"},
-                                 "TR27",
-                                 Digests::AsListed,
-                                 kNextCommandId,
-                                 {2},
-                                 "S"},
-                      WorkerCase{"ChunkedBodiesWithoutLengthAreDownloaded",
-                                 {30000, 20000},
-                                 {"no-length"},
-                                 "TRV5",
-                                 Digests::AsListed,
-                                 kNextCommandId,
-                                 {1, 1},
-                                 "SS"},
-                      WorkerCase{"FileWithoutDigestIsNeverAccepted",
-                                 {30000, 20000},
-                                 {},
-                                 "TRV5",
-                                 Digests::LastMissing,
-                                 kCancelCommandId,
-                                 {1, 6},
-                                 "S-"}),
-    [](const ::testing::TestParamInfo<WorkerCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Runs, DownloadWorkerTest,
+                         ::testing::Values(WorkerCase{"UpperCaseDigestsVerify",
+                                                      {30000, 20000},
+                                                      {},
+                                                      "TRV5",
+                                                      Digests::UpperCase,
+                                                      kNextCommandId,
+                                                      {1, 1},
+                                                      "SS"},
+                                           WorkerCase{"DigestThatNeverMatchesIsFetchedSixTimes",
+                                                      {30000},
+                                                      {"bad-hash"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kCancelCommandId,
+                                                      {6},
+                                                      "-"},
+                                           WorkerCase{"TwoFailuresOnEachOfThreeFilesEndAtTheSixth",
+                                                      {30000, 30000, 30000},
+                                                      {"drop-after=10000", "faulty-requests=2"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kCancelCommandId,
+                                                      {3, 3, 2},
+                                                      "SS-"},
+                                           WorkerCase{"DroppedConnectionIsRetried",
+                                                      {30000},
+                                                      {"drop-after=10000", "faulty-requests=1"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kNextCommandId,
+                                                      {2},
+                                                      "S"},
+                                           WorkerCase{
+                                               "ConnectionDroppedEveryTimeEndsTheRunAtTheSixth",
+                                               {30000},
+                                               {"drop-after=2000"},
+                                               "TRV5",
+                                               Digests::AsListed,
+                                               kCancelCommandId,
+                                               {6},
+                                               "-"},
+                                           WorkerCase{"HtmlErrorPageIsNotRarAndRetried",
+                                                      {30000},
+                                                      {"html-error", "faulty-requests=1"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kNextCommandId,
+                                                      {2},
+                                                      "S"},
+                                           WorkerCase{"HtmlErrorPageEveryTimeEndsTheRun",
+                                                      {30000},
+                                                      {"html-error"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kCancelCommandId,
+                                                      {6},
+                                                      "-"},
+                                           WorkerCase{"BodyWithoutRarSignatureIsRetried",
+                                                      {30000},
+                                                      {"not-rar", "faulty-requests=1"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kNextCommandId,
+                                                      {2},
+                                                      "S"},
+                                           WorkerCase{"Tr27SkipsSignatureAndDigest",
+                                                      {30000, 20000},
+                                                      {"not-rar", "bad-hash"},
+                                                      "TR27",
+                                                      Digests::AsListed,
+                                                      kNextCommandId,
+                                                      {1, 1},
+                                                      "PP"},
+                                           WorkerCase{"Tr27RetriesAnErrorPageInsteadOfKeepingIt",
+                                                      {30000},
+                                                      {"html-error", "faulty-requests=1"},
+                                                      "TR27",
+                                                      Digests::AsListed,
+                                                      kNextCommandId,
+                                                      {2},
+                                                      "S"},
+                                           WorkerCase{"ChunkedBodiesWithoutLengthAreDownloaded",
+                                                      {30000, 20000},
+                                                      {"no-length"},
+                                                      "TRV5",
+                                                      Digests::AsListed,
+                                                      kNextCommandId,
+                                                      {1, 1},
+                                                      "SS"},
+                                           WorkerCase{"FileWithoutDigestIsNeverAccepted",
+                                                      {30000, 20000},
+                                                      {},
+                                                      "TRV5",
+                                                      Digests::LastMissing,
+                                                      kCancelCommandId,
+                                                      {1, 6},
+                                                      "S-"}),
+                         CaseName());
 
 TEST(DownloadWorker, PresentCopyOfTheRightSizeIsVerifiedNotFetched) {
     // The service needs ten seconds for the first body, so a body the worker
@@ -378,8 +374,7 @@ void ExpectStopBox(WizardState& state, const std::string& expectedText) {
     EXPECT_FALSE(CurrentWorker(state));
 }
 
-struct SessionErrorCase {
-    const char* name;
+struct SessionErrorCase : NamedCase {
     const char* uri;
     // The transport's failure; CURLE_OK when the address is refused before
     // any request, for want of a usable file name.
@@ -387,10 +382,6 @@ struct SessionErrorCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const SessionErrorCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class SessionErrorTest : public ::testing::TestWithParam<SessionErrorCase> {};
 
 TEST_P(SessionErrorTest, EndsTheRunWithTheCause) {
@@ -431,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionErrorCase{"NameThatLeavesTheFolder", "http://127.0.0.1:1/files/..\\..\\x.rar",
                          CURLE_OK},
         SessionErrorCase{"AddressWithoutFileName", "http://127.0.0.1:1/files/", CURLE_OK}),
-    [](const ::testing::TestParamInfo<SessionErrorCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(DownloadWorker, FolderThatCannotBeCreatedEndsWithAMessage) {
     DownloadScene scene(PackageFiles({30000}));
@@ -452,16 +443,11 @@ TEST(DownloadWorker, FolderThatCannotBeCreatedEndsWithAMessage) {
                                         .c_str()));
 }
 
-struct WriteErrorCase {
-    const char* name;
+struct WriteErrorCase : NamedCase {
     bool diskFull;  // otherwise a read-only file of another size is in the way
 };
 
 // gtest prints the case by its name.
-void PrintTo(const WriteErrorCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class WriteErrorTest : public ::testing::TestWithParam<WriteErrorCase> {};
 
 TEST_P(WriteErrorTest, IsNotRetriedAndTellsTheCause) {
@@ -509,9 +495,7 @@ TEST_P(WriteErrorTest, IsNotRetriedAndTellsTheCause) {
 INSTANTIATE_TEST_SUITE_P(Causes, WriteErrorTest,
                          ::testing::Values(WriteErrorCase{"DiskFull", true},
                                            WriteErrorCase{"ReadOnlyFile", false}),
-                         [](const ::testing::TestParamInfo<WriteErrorCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 TEST(DownloadWorker, ConfirmedCloseStopsTheWorkerAndKeepsThePartForALaterRun) {
     // At 64 KB per second this file would take about a minute.
@@ -555,17 +539,12 @@ TEST(DownloadWorker, ConfirmedCloseStopsTheWorkerAndKeepsThePartForALaterRun) {
     EXPECT_EQ(received, file.content.substr(0, received.size()));
 }
 
-struct DuplicateNameCase {
-    const char* name;
+struct DuplicateNameCase : NamedCase {
     std::vector<std::string> paths;  // below the service's address
     const char* repeatedName;        // the name the message gives
 };
 
 // gtest prints the case by its name.
-void PrintTo(const DuplicateNameCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class DuplicateNameTest : public ::testing::TestWithParam<DuplicateNameCase> {};
 
 TEST_P(DuplicateNameTest, ListIsRefusedBeforeAnyDownload) {
@@ -617,8 +596,6 @@ INSTANTIATE_TEST_SUITE_P(
         DuplicateNameCase{"NameOfAnotherFilesPart",
                           {"/files/map2401_15.part1.rar", "/files/map2401_15.part1.rar.partial"},
                           "map2401_15.part1.rar.partial"}),
-    [](const ::testing::TestParamInfo<DuplicateNameCase>& testInfo) {
-        return testInfo.param.name;
-    });
+    CaseName());
 
 }  // namespace

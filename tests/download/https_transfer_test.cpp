@@ -9,6 +9,7 @@
 #include "download/download_texts.h"
 #include "download/transfer_file.h"
 #include "download_test_support.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/test_keys.h"
 
@@ -16,18 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct HttpsCase {
-    const char* name;
+struct HttpsCase : NamedCase {
     bool certificateForOtherName;
     bool addCa;
     TransferOutcome outcome;
 };
 
 // gtest prints the case by its name.
-void PrintTo(const HttpsCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class HttpsTransferTest : public ::testing::TestWithParam<HttpsCase> {};
 
 TEST_P(HttpsTransferTest, FetchesOnlyFromATrustedServer) {
@@ -66,6 +62,6 @@ INSTANTIATE_TEST_SUITE_P(
                       HttpsCase{"CertificateForAnotherName", true, true,
                                 TransferOutcome::SessionError},
                       HttpsCase{"UnknownCa", false, false, TransferOutcome::SessionError}),
-    [](const ::testing::TestParamInfo<HttpsCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "download/download_texts.h"
 #include "download/sha1.h"
 #include "download_test_support.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ std::string ContentOf(Content content) {
     return {};
 }
 
-struct LocalFilesCase {
-    const char* name;
+struct LocalFilesCase : NamedCase {
     std::vector<std::string> faults;
     Content file;                // the file in the download folder before the run
     Content part;                // the part an earlier transfer left
@@ -66,10 +66,6 @@ struct LocalFilesCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const LocalFilesCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class LocalFilesTest : public ::testing::TestWithParam<LocalFilesCase> {};
 
 TEST_P(LocalFilesTest, KeepsGoodFilesAndContinuesParts) {
@@ -355,9 +351,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, LocalFilesTest,
                                             -1,
                                             Content::Served,
                                             0}),
-                         [](const ::testing::TestParamInfo<LocalFilesCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 TEST(LocalFiles, ResumedFileCountsProgressAndRateFromThePartAlreadyThere) {
     // 90 % of the body is there; the rest comes at 64 KB per second, so the

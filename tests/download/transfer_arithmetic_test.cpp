@@ -4,6 +4,7 @@
 
 #include "download/download_paths.h"
 #include "download/transfer_file.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, ProgressShareTest,
                                            ShareCase{3, 33}, ShareCase{7, 14}, ShareCase{100, 1},
                                            ShareCase{101, 0}, ShareCase{5000, 0}));
 
-struct PercentCase {
-    const char* name;
+struct PercentCase : NamedCase {
     uint64_t received;
     std::optional<uint64_t> size;
     int index;
@@ -39,10 +39,6 @@ struct PercentCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const PercentCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class TransferPercentTest : public ::testing::TestWithParam<PercentCase> {};
 
 TEST_P(TransferPercentTest, AddsTheFilesPartToTheSharesBeforeIt) {
@@ -64,49 +60,39 @@ INSTANTIATE_TEST_SUITE_P(
                       PercentCase{"HalfOfFourGiBPlus", 2 * kGiB + 50, 4 * kGiB + 100, 0, 100, 50},
                       PercentCase{"StartOfFourGiBPlus", 200, 4 * kGiB + 100, 0, 100, 0},
                       PercentCase{"EndOfSixGiB", 6 * kGiB, 6 * kGiB, 1, 50, 100}),
-    [](const ::testing::TestParamInfo<PercentCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
-struct KeepCase {
-    const char* name;
+struct KeepCase : NamedCase {
     std::optional<uint64_t> local;
     std::optional<uint64_t> body;
     bool keep;
 };
 
 // gtest prints the case by its name.
-void PrintTo(const KeepCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class KeepsPresentCopyTest : public ::testing::TestWithParam<KeepCase> {};
 
 TEST_P(KeepsPresentCopyTest, ComparesFullSizes) {
     EXPECT_EQ(KeepsPresentCopy(GetParam().local, GetParam().body), GetParam().keep);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, KeepsPresentCopyTest,
-    ::testing::Values(KeepCase{"SameSize", 30000, 30000, true},
-                      KeepCase{"OtherSize", 29999, 30000, false},
-                      KeepCase{"SameLowHalfOnly", 100, 4 * kGiB + 100, false},
-                      KeepCase{"SameLargeSize", 5 * kGiB + 3, 5 * kGiB + 3, true},
-                      KeepCase{"NoLocalFile", std::nullopt, 30000, false},
-                      KeepCase{"BodySizeUnknown", 30000, std::nullopt, false},
-                      KeepCase{"EmptyBoth", 0, 0, true}),
-    [](const ::testing::TestParamInfo<KeepCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, KeepsPresentCopyTest,
+                         ::testing::Values(KeepCase{"SameSize", 30000, 30000, true},
+                                           KeepCase{"OtherSize", 29999, 30000, false},
+                                           KeepCase{"SameLowHalfOnly", 100, 4 * kGiB + 100, false},
+                                           KeepCase{"SameLargeSize", 5 * kGiB + 3, 5 * kGiB + 3,
+                                                    true},
+                                           KeepCase{"NoLocalFile", std::nullopt, 30000, false},
+                                           KeepCase{"BodySizeUnknown", 30000, std::nullopt, false},
+                                           KeepCase{"EmptyBoth", 0, 0, true}),
+                         CaseName());
 
-struct RateCase {
-    const char* name;
+struct RateCase : NamedCase {
     uint64_t received;
     uint64_t elapsedMs;
     float rate;
 };
 
 // gtest prints the case by its name.
-void PrintTo(const RateCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class TransferRateTest : public ::testing::TestWithParam<RateCase> {};
 
 TEST_P(TransferRateTest, WholeKilobytesOverWholeSeconds) {
@@ -120,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"TwoSeconds", 10 * 1024, 2000, 5.0f},
                       RateCase{"PartsAreDropped", 10 * 1024 + 1023, 2999, 5.0f},
                       RateCase{"BeyondFourGiB", 6 * kGiB, 3000, 2097152.0f}),
-    [](const ::testing::TestParamInfo<RateCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(DownloadingStatusText, ShowsRateAndPercent) {
     EXPECT_EQ(DownloadingStatusText(5.0f, 33),

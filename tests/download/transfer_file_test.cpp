@@ -8,6 +8,7 @@
 #include "app/strings.h"
 #include "download/download_paths.h"
 #include "download_test_support.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ TEST(TransferFile, ReportsPercentAndRateOfTheFilesShare) {
     EXPECT_NE(last.find(" KB/Sec\n下載進度：66 %"), std::string::npos) << last;
 }
 
-struct OutcomeCase {
-    const char* name;
+struct OutcomeCase : NamedCase {
     std::vector<std::string> faults;
     const char* modelCode;
     bool presentCopy;  // the file is in the download folder beforehand
@@ -69,10 +69,6 @@ struct OutcomeCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const OutcomeCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class TransferOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(TransferOutcomeTest, TellsHowTheTransferEnded) {
@@ -132,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     TransferOutcome::Completed,
                     true}),
-    [](const ::testing::TestParamInfo<OutcomeCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(TransferFile, BodyBelowTheMinimumRateIsALostConnection) {
     // One byte every 100 ms: ten bytes per second against a minimum of one

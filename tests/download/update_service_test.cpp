@@ -6,6 +6,7 @@
 #include "download_test_support.h"
 #include "platform/paths.h"
 #include "service/xml_file.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -73,18 +74,13 @@ class UpdateServiceTest : public ::testing::Test {
     std::string second_;
 };
 
-struct VersionCase {
-    const char* name;
+struct VersionCase : NamedCase {
     const char* query;  // after "?"
     std::vector<std::string> present;
     std::vector<std::string> absent;
 };
 
 // gtest prints the case by its name.
-void PrintTo(const VersionCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class VersionReplyTest : public UpdateServiceTest,
                          public ::testing::WithParamInterface<VersionCase> {};
 
@@ -130,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "pid=KL%20V5&apversion=V2.0.0.34",
                     {"<Version>TR V5</Version>", "<UpgradeFlag>2</UpgradeFlag>"},
                     {}}),
-    [](const ::testing::TestParamInfo<VersionCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(UpdateServiceTest, VerbatimRepliesGetTheServiceAddress) {
     UpdateServiceProcess service(catalogFolder());
@@ -156,17 +152,12 @@ TEST_F(UpdateServiceTest, UpdateListNamesEveryFileWithItsDigest) {
     EXPECT_EQ(records[1].hash, DigestOf("catalog/TRV5_2401_15.part2.rar"));
 }
 
-struct ListCase {
-    const char* name;
+struct ListCase : NamedCase {
     const char* query;
     size_t records;
 };
 
 // gtest prints the case by its name.
-void PrintTo(const ListCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class UpdateListTest : public UpdateServiceTest, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(UpdateListTest, FindsTheUpdateOrAnswersAnEmptyList) {
@@ -189,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"UnknownProduct", "BID=1&MID=11&Version=TRV5&PID=NOSUCH", 0},
                       ListCase{"BrandNotANumber", "BID=x&MID=11&Version=TRV5&PID=KLTRV5", 0},
                       ListCase{"NoQuery", "", 0}),
-    [](const ::testing::TestParamInfo<ListCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(UpdateServiceTest, BadHashListsDigestsThatNeverMatch) {
     UpdateServiceProcess service(catalogFolder(), {"bad-hash"});
@@ -218,8 +209,7 @@ TEST_F(UpdateServiceTest, HeadGivesTheLengthWithoutABody) {
     EXPECT_EQ(stats.gets, 0u);
 }
 
-struct RangeCase {
-    const char* name;
+struct RangeCase : NamedCase {
     std::vector<std::string> faults;
     const char* range;  // the Range header's value
     long status;
@@ -229,10 +219,6 @@ struct RangeCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const RangeCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class RangeTest : public UpdateServiceTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(RangeTest, AnswersTheRangeOrTheWholeBody) {
@@ -273,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   0,
                   "bytes */30000"}),
-    [](const ::testing::TestParamInfo<RangeCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(UpdateServiceTest, ServerWithoutRangesIgnoresThemOnEveryRequest) {
     // faulty-requests limits the body faults, not the server's lack of ranges.
@@ -300,8 +286,7 @@ TEST_F(UpdateServiceTest, OnlyCatalogFilesAreServed) {
 
 enum class BodyExpected { Whole, ForeignSignature, Prefix };
 
-struct BodyFaultCase {
-    const char* name;
+struct BodyFaultCase : NamedCase {
     std::vector<std::string> faults;
     bool complete;  // the transfer ends without an error
     BodyExpected body;
@@ -311,10 +296,6 @@ struct BodyFaultCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const BodyFaultCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class BodyFaultTest : public UpdateServiceTest,
                       public ::testing::WithParamInterface<BodyFaultCase> {};
 
@@ -364,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                       false,
                       0,
                       "3221225472"}),
-    [](const ::testing::TestParamInfo<BodyFaultCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(UpdateServiceTest, HtmlErrorAnswersEveryFileWithA500Page) {
     UpdateServiceProcess service(catalogFolder(), {"html-error"});
@@ -391,17 +372,12 @@ TEST_F(UpdateServiceTest, FaultyRequestsLimitsTheFaultToTheFirstRequests) {
     EXPECT_EQ(service.Stats("TRV5_2401_15.part2.rar").gets, 3u);
 }
 
-struct CatalogCase {
-    const char* name;
+struct CatalogCase : NamedCase {
     const char* catalog;
     bool starts;
 };
 
 // gtest prints the case by its name.
-void PrintTo(const CatalogCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class CatalogCheckTest : public ::testing::TestWithParam<CatalogCase> {};
 
 TEST_P(CatalogCheckTest, StartsOnlyWithAValidCatalog) {
@@ -433,6 +409,6 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"products":{"P":{"brands":[{"name":"B","id":1,"models":[{"name":"a,b","id":2}]}]}}})",
             false},
         CatalogCase{"UnknownKey", R"({"products":{"P":{"version":["V"]}}})", false}),
-    [](const ::testing::TestParamInfo<CatalogCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "extract/decompress_worker.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/recording_poster.h"
 #include "support/run_command.h"
 #include "support/scoped_drive.h"
@@ -183,15 +184,10 @@ TEST_F(DemoUpdateTest, ExtractionWorkerPlacesTheDownloadsAsTheCardImage) {
     EXPECT_EQ(platform::Cp950ToUtf8(note), demo::ReleaseNoteText());
 }
 
-struct Choice {
-    const char* name;
+struct Choice : NamedCase {
     bool keepPoi;
     bool keepRecent;
 };
-
-void PrintTo(const Choice& choice, std::ostream* out) {
-    *out << choice.name;
-}
 
 class DemoInstallTest : public ::testing::TestWithParam<Choice> {};
 
@@ -231,9 +227,7 @@ TEST_P(DemoInstallTest, CommandLineToolsCarryTheCardToTheNewImage) {
 INSTANTIATE_TEST_SUITE_P(Choices, DemoInstallTest,
                          ::testing::Values(Choice{"KeepingPoiAndRecent", true, true},
                                            Choice{"TakingTheNewPoiAndRecent", false, false}),
-                         [](const ::testing::TestParamInfo<Choice>& testInfo) {
-                             return std::string(testInfo.param.name);
-                         });
+                         CaseName());
 
 TEST(DemoUpdateVariants, BadCrcVariantVerifiesButFailsToExtract) {
     TestFolder work;
@@ -299,8 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DemoUpdateSizeTest, ::testing::Values("128K", "7
 
 namespace {
 
-struct SizeText {
-    const char* name;
+struct SizeText : NamedCase {
     const char* text;
     bool accepted;
     uint64_t bytes;
@@ -330,8 +323,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, DemoUpdateSizeTextTest,
                                            SizeText{"Negative", "-5M", false, 0},
                                            SizeText{"BeyondTheLimit", "65G", false, 0},
                                            SizeText{"WouldOverflow", "99999999999G", false, 0}),
-                         [](const ::testing::TestParamInfo<SizeText>& testInfo) {
-                             return std::string(testInfo.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/wizard_state.h"
 #include "extract_test_support.h"
 #include "platform/win_error.h"
+#include "support/named_case.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
 
@@ -37,8 +38,7 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
     return names;
 }
 
-struct DownloadedCase {
-    const char* name;
+struct DownloadedCase : NamedCase {
     std::vector<std::string> srcFileNames;
     std::vector<std::string> files;  // in DownloadFolder
     const char* modelCode;
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                        DiscoveryResult::Found,
                        {"MAP.PART1.RAR", "MAP.rar", "UPD_DATA.rar"},
                        {}}),
-    [](const ::testing::TestParamInfo<DownloadedCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(FindDownloadedPackage, AFailedRenameShowsTheSystemReasonAndThePath) {
     TestFolder exe;
@@ -205,8 +205,7 @@ TEST(FindDownloadedPackage, AFailedRenameShowsTheSystemReasonAndThePath) {
     EXPECT_TRUE(std::filesystem::exists(exe.path() + "/" + kDownloads + "/(1)MAP.part1.rar"));
 }
 
-struct UserCase {
-    const char* name;
+struct UserCase : NamedCase {
     std::vector<std::string> srcFileNames;
     std::vector<std::string> files;  // in ExeFolder
     DiscoveryResult result;
@@ -285,6 +284,6 @@ INSTANTIATE_TEST_SUITE_P(
                                DiscoveryResult::NoValidArchive,
                                {},
                                {}}),
-    [](const ::testing::TestParamInfo<UserCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "extract/archive_report.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ namespace {
 constexpr int kFileFormat = EILSEQ;
 constexpr int kMisc = -1;
 
-struct LibarchiveCase {
-    const char* name;
+struct LibarchiveCase : NamedCase {
     int archiveErrno;
     const char* message;
     int code;
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         LibarchiveCase{"Password", kMisc, "Encryption is not supported", kArchiveFatal},
         LibarchiveCase{"Unsupported", kFileFormat, "Unsupported compression method",
                        kArchiveFatal}),
-    [](const ::testing::TestParamInfo<LibarchiveCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 struct StatusCase {
     RarHeaderStatus status;

@@ -9,6 +9,7 @@
 
 #include "extract/decompress_session.h"
 #include "extract_test_support.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{255, "255L - USER_BREAK"}, CodeCase{0, ""}, CodeCase{11, ""},
                       CodeCase{254, ""}, CodeCase{-1, ""}));
 
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : NamedCase {
     int code;
     const char* reason;
     const char* line;
@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\r\n!!!!!!!\r\n錯誤代碼:255L - USER_BREAK\r\n解壓縮中止\r\n"},
         ErrorCase{"CodeOutsideTheTable", 42, "", "\r\n!!!!!!!\r\n錯誤代碼:\r\n解壓縮中止\r\n"},
         ErrorCase{"NoError", 0, "ignored", ""}),
-    [](const ::testing::TestParamInfo<ErrorCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(ReportArchiveEntry, MoveFormShowsOldThenNewPathBelowTheCardImage) {
     SessionRig rig;
@@ -113,8 +113,7 @@ TEST(ReportArchiveEntry, AnswersCancelledOnceTheCancelEventIsSetAndStillLogsTheL
     EXPECT_EQ(rig.state.ExtractedFileCount, 4);
 }
 
-struct PacingCase {
-    const char* name;
+struct PacingCase : NamedCase {
     std::vector<uint32_t> ticks;
     size_t notices;
 };
@@ -146,6 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
                       PacingCase{"AcrossTheCounterWrap", {0xFFFFFF00u, 0x100u, 0x400u}, 2},
                       PacingCase{"FiveThousandEntriesInThreeSeconds",
                                  FiveThousandEntriesInThreeSeconds(), 3}),
-    [](const ::testing::TestParamInfo<PacingCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "extract/decompress_session.h"
 #include "extract_test_support.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 #include "tree_snapshot.h"
 
@@ -21,25 +22,34 @@ using extracttest::SessionRig;
 using extracttest::TreeOf;
 using extracttest::WindowsFolder;
 
-struct ImageCase {
-    const char* name;
-    std::vector<std::string> before;  // below the extraction root
-    const char* naviFolder;
-    const char* naviExeName;
-    const char* destDir0;
-    const char* modelCode;
-    const char* productId;
-    int decompressStatus;
-    bool passes;
-    std::vector<std::string> after;  // the whole extraction root afterwards; empty: unchanged
-    const char* foundNaviDir;        // below the extraction root; "" when none
-    size_t moveLines;
+// What the extraction left below its root and what the wizard knows of the card.
+struct ImageScene {
+    std::vector<std::string> before{};
+    const char* naviFolder = "\\KT_Way";
+    const char* naviExeName = "KT_Way.exe";
+    const char* destDir0 = "\\KT_Way\\Maps\\";
+    const char* modelCode = "TR8";
+    const char* productId = "";
+    int decompressStatus = 0;
+};
+
+struct ImageOutcome {
+    bool passes = false;
+    std::vector<std::string> after{};  // the whole extraction root afterwards; empty: unchanged
+    const char* foundNaviDir = "";     // below the extraction root; "" when none
+    size_t moveLines = 0;
+};
+
+struct ImageCase : NamedCase {
+    ImageScene scene;
+    ImageOutcome expected;
 };
 
 class CheckExtractedImageTest : public ::testing::TestWithParam<ImageCase> {};
 
 TEST_P(CheckExtractedImageTest, AlignsTheImageAndLooksForTheProofFile) {
-    const ImageCase& c = GetParam();
+    const ImageScene& c = GetParam().scene;
+    const ImageOutcome& expected = GetParam().expected;
     TestFolder root;
     MakeTree(root.path(), c.before);
     SessionRig rig;
@@ -52,215 +62,115 @@ TEST_P(CheckExtractedImageTest, AlignsTheImageAndLooksForTheProofFile) {
     rig.state.DecompressStatus = c.decompressStatus;
     const std::vector<std::string> before = TreeOf(root.path());
 
-    EXPECT_EQ(CheckExtractedImage(*rig.session), c.passes);
-    EXPECT_EQ(TreeOf(root.path()), c.after.empty() ? before : c.after);
-    EXPECT_EQ(rig.session->FoundNaviDir,
-              std::string(c.foundNaviDir).empty() ? "" : rig.state.ExtractRoot + c.foundNaviDir);
-    EXPECT_EQ(static_cast<size_t>(rig.state.ExtractedFileCount), c.moveLines);
+    EXPECT_EQ(CheckExtractedImage(*rig.session), expected.passes);
+    EXPECT_EQ(TreeOf(root.path()), expected.after.empty() ? before : expected.after);
+    EXPECT_EQ(rig.session->FoundNaviDir, std::string(expected.foundNaviDir).empty()
+                                             ? ""
+                                             : rig.state.ExtractRoot + expected.foundNaviDir);
+    EXPECT_EQ(static_cast<size_t>(rig.state.ExtractedFileCount), expected.moveLines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckExtractedImageTest,
     ::testing::Values(
-        ImageCase{
-            "NewNaviMovedIntoTheCardsFolderAndExecutableRenamed",
-            {"SDCard/KT_Way/Maps/m.key", "SDCard/NEWNAVI/Organic/o.dat", "SDCard/NEWNAVI/Way.exe",
-             "SDCard/NEWNAVI/bghkgtr00m.ttf", "SDCard/NEWNAVI/sub/s.dat"},
-            "\\KT_Way",
-            "KT_Way.exe",
-            "\\KT_Way\\Maps\\",
-            "TR8",
-            "",
-            0,
-            true,
-            {"SDCard/KT_Way/KT_Way.exe", "SDCard/KT_Way/Maps/m.key", "SDCard/KT_Way/Organic/o.dat",
-             "SDCard/KT_Way/bghkgtr00m.ttf", "SDCard/KT_Way/sub/s.dat"},
-            "SDCard\\NEWNAVI\\",
-            4},
-        ImageCase{
-            "OrganicDirectlyInTheImageMovesAllButTheTargetFolder",
-            {"SDCard/KT_Way/Maps/m.key", "SDCard/Organic/o.dat", "SDCard/Way.exe",
-             "SDCard/bghkgtr00m.ttf", "SDCard/KT_Way2/k.dat"},
-            "\\KT_Way",
-            "KT_Way.exe",
-            "\\KT_Way\\Maps\\",
-            "TR8",
-            "",
-            0,
-            true,
-            // KT_Way2 holds the target's name as a prefix and stays, as the rule has it.
-            {"SDCard/KT_Way/KT_Way.exe", "SDCard/KT_Way/Maps/m.key", "SDCard/KT_Way/Organic/o.dat",
-             "SDCard/KT_Way/bghkgtr00m.ttf", "SDCard/KT_Way2/k.dat"},
-            "SDCard\\",
-            3},
+        ImageCase{"NewNaviMovedIntoTheCardsFolderAndExecutableRenamed",
+                  {.before = {"SDCard/KT_Way/Maps/m.key", "SDCard/NEWNAVI/Organic/o.dat",
+                              "SDCard/NEWNAVI/Way.exe", "SDCard/NEWNAVI/bghkgtr00m.ttf",
+                              "SDCard/NEWNAVI/sub/s.dat"}},
+                  {.passes = true,
+                   .after = {"SDCard/KT_Way/KT_Way.exe", "SDCard/KT_Way/Maps/m.key",
+                             "SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf",
+                             "SDCard/KT_Way/sub/s.dat"},
+                   .foundNaviDir = "SDCard\\NEWNAVI\\",
+                   .moveLines = 4}},
+        ImageCase{"OrganicDirectlyInTheImageMovesAllButTheTargetFolder",
+                  {.before = {"SDCard/KT_Way/Maps/m.key", "SDCard/Organic/o.dat", "SDCard/Way.exe",
+                              "SDCard/bghkgtr00m.ttf", "SDCard/KT_Way2/k.dat"}},
+                  {.passes = true,
+                   // KT_Way2 holds the target's name as a prefix and stays, as the rule has it.
+                   .after = {"SDCard/KT_Way/KT_Way.exe", "SDCard/KT_Way/Maps/m.key",
+                             "SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf",
+                             "SDCard/KT_Way2/k.dat"},
+                   .foundNaviDir = "SDCard\\",
+                   .moveLines = 3}},
         ImageCase{"TargetFolderInAnotherCaseIsNotMovedIntoItself",
-                  {"SDCard/kt_way/Maps/m.key", "SDCard/Organic/o.dat", "SDCard/bghkgtr00m.ttf"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  true,
-                  {"SDCard/kt_way/Maps/m.key", "SDCard/kt_way/Organic/o.dat",
-                   "SDCard/kt_way/bghkgtr00m.ttf"},
-                  "SDCard\\",
-                  2},
+                  {.before = {"SDCard/kt_way/Maps/m.key", "SDCard/Organic/o.dat",
+                              "SDCard/bghkgtr00m.ttf"}},
+                  {.passes = true,
+                   .after = {"SDCard/kt_way/Maps/m.key", "SDCard/kt_way/Organic/o.dat",
+                             "SDCard/kt_way/bghkgtr00m.ttf"},
+                   .foundNaviDir = "SDCard\\",
+                   .moveLines = 2}},
         ImageCase{"ExecutableWithCapitalExtensionNotRecognised",
-                  {"SDCard/NEWNAVI/Organic/o.dat", "SDCard/NEWNAVI/WAY.EXE",
-                   "SDCard/NEWNAVI/bghkgtr00m.ttf"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  true,
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/WAY.EXE",
-                   "SDCard/KT_Way/bghkgtr00m.ttf"},
-                  "SDCard\\NEWNAVI\\",
-                  3},
+                  {.before = {"SDCard/NEWNAVI/Organic/o.dat", "SDCard/NEWNAVI/WAY.EXE",
+                              "SDCard/NEWNAVI/bghkgtr00m.ttf"}},
+                  {.passes = true,
+                   .after = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/WAY.EXE",
+                             "SDCard/KT_Way/bghkgtr00m.ttf"},
+                   .foundNaviDir = "SDCard\\NEWNAVI\\",
+                   .moveLines = 3}},
         ImageCase{"AlreadyInPlaceOnlyTheExecutableIsRenamed",
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/wayfinder.exe",
-                   "SDCard/KT_Way/bghkgtr00m.ttf"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  true,
-                  {"SDCard/KT_Way/KT_Way.exe", "SDCard/KT_Way/Organic/o.dat",
-                   "SDCard/KT_Way/bghkgtr00m.ttf"},
-                  "SDCard\\KT_Way\\",
-                  0},
+                  {.before = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/wayfinder.exe",
+                              "SDCard/KT_Way/bghkgtr00m.ttf"}},
+                  {.passes = true,
+                   .after = {"SDCard/KT_Way/KT_Way.exe", "SDCard/KT_Way/Organic/o.dat",
+                             "SDCard/KT_Way/bghkgtr00m.ttf"},
+                   .foundNaviDir = "SDCard\\KT_Way\\"}},
         ImageCase{"Tr27LooksForFhwrDll",
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/FHWR.DLL"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR27",
-                  "",
-                  0,
-                  true,
-                  {},
-                  "SDCard\\KT_Way\\",
-                  0},
+                  {.before = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/FHWR.DLL"},
+                   .modelCode = "TR27"},
+                  {.passes = true, .foundNaviDir = "SDCard\\KT_Way\\"}},
         ImageCase{"Tr27WithoutFhwrDllFails",
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR27",
-                  "",
-                  0,
-                  false,
-                  {},
-                  "SDCard\\KT_Way\\",
-                  0},
+                  {.before = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf"},
+                   .modelCode = "TR27"},
+                  {.passes = false, .foundNaviDir = "SDCard\\KT_Way\\"}},
         ImageCase{"OtherModelsDoNotTakeFhwrDll",
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/FHWR.DLL"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  false,
-                  {},
-                  "SDCard\\KT_Way\\",
-                  0},
+                  {.before = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/FHWR.DLL"}},
+                  {.passes = false, .foundNaviDir = "SDCard\\KT_Way\\"}},
         ImageCase{"NaviFolderEndingInMapsLetters",
-                  {"SDCard/Papas/Maps/m.key", "SDCard/Papas/Organic/o.dat",
-                   "SDCard/Papas/bghkgtr00m.ttf"},
-                  "\\Papas",
-                  "",
-                  "\\Papas\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  true,
-                  {},
-                  "SDCard\\Papas\\",
-                  0},
+                  {.before = {"SDCard/Papas/Maps/m.key", "SDCard/Papas/Organic/o.dat",
+                              "SDCard/Papas/bghkgtr00m.ttf"},
+                   .naviFolder = "\\Papas",
+                   .naviExeName = "",
+                   .destDir0 = "\\Papas\\Maps\\"},
+                  {.passes = true, .foundNaviDir = "SDCard\\Papas\\"}},
         ImageCase{"MapsFolderAtTheCardRoot",
-                  {"SDCard/Maps/m.key", "SDCard/bghkgtr00m.ttf"},
-                  "",
-                  "",
-                  "\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  true,
-                  {},
-                  "",
-                  0},
+                  {.before = {"SDCard/Maps/m.key", "SDCard/bghkgtr00m.ttf"},
+                   .naviFolder = "",
+                   .naviExeName = "",
+                   .destDir0 = "\\Maps\\"},
+                  {.passes = true}},
         ImageCase{"NothingFoundMovesAndRenamesNothing",
-                  {"SDCard/NEWNAVI/Way.exe", "SDCard/NEWNAVI/data.dat"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  false,
-                  {},
-                  "",
-                  0},
+                  {.before = {"SDCard/NEWNAVI/Way.exe", "SDCard/NEWNAVI/data.dat"}},
+                  {.passes = false}},
         ImageCase{"OrganicDirectlyInTheExtractionRootMovesNothing",
-                  {"Organic/o.dat", "Way.exe", "SDCard/NEWNAVI/data.dat"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  0,
-                  false,
-                  {},
-                  "",
-                  0},
+                  {.before = {"Organic/o.dat", "Way.exe", "SDCard/NEWNAVI/data.dat"}},
+                  {.passes = false}},
         ImageCase{"FailedExtractionNeverPasses",
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf"},
-                  "\\KT_Way",
-                  "KT_Way.exe",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "",
-                  257,
-                  false,
-                  {},
-                  "",
-                  0},
-        ImageCase{"KltruV5NaviCannotBeUpdated",
-                  {"SDCard/KT_Way/NAVI/Organic/o.dat", "SDCard/KT_Way/NAVI/bghkgtr00m.ttf"},
-                  "\\KT_Way\\NAVI",
-                  "",
-                  "\\KT_Way\\NAVI\\Maps\\",
-                  "TR V5",
-                  "KLTRU27",
-                  0,
-                  false,
-                  {},
-                  "",
-                  0},
+                  {.before = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf"},
+                   .decompressStatus = 257},
+                  {.passes = false}},
+        ImageCase{
+            "KltruV5NaviCannotBeUpdated",
+            {.before = {"SDCard/KT_Way/NAVI/Organic/o.dat", "SDCard/KT_Way/NAVI/bghkgtr00m.ttf"},
+             .naviFolder = "\\KT_Way\\NAVI",
+             .naviExeName = "",
+             .destDir0 = "\\KT_Way\\NAVI\\Maps\\",
+             .modelCode = "TR V5",
+             .productId = "KLTRU27"},
+            {.passes = false}},
         ImageCase{"MapsFolderLowerCasedForVlkra002",
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/Maps/ABC.KEY",
-                   "SDCard/KT_Way/Maps/Sub/X.DAT", "SDCard/KT_Way/bghkgtr00m.ttf"},
-                  "\\KT_Way",
-                  "",
-                  "\\KT_Way\\Maps\\",
-                  "TR8",
-                  "VLKRA002",
-                  0,
-                  true,
-                  {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf",
-                   "SDCard/KT_Way/maps/abc.key", "SDCard/KT_Way/maps/sub/X.DAT"},
-                  "SDCard\\KT_Way\\",
-                  0}),
-    [](const ::testing::TestParamInfo<ImageCase>& testInfo) { return testInfo.param.name; });
+                  {.before = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/Maps/ABC.KEY",
+                              "SDCard/KT_Way/Maps/Sub/X.DAT", "SDCard/KT_Way/bghkgtr00m.ttf"},
+                   .naviExeName = "",
+                   .productId = "VLKRA002"},
+                  {.passes = true,
+                   .after = {"SDCard/KT_Way/Organic/o.dat", "SDCard/KT_Way/bghkgtr00m.ttf",
+                             "SDCard/KT_Way/maps/abc.key", "SDCard/KT_Way/maps/sub/X.DAT"},
+                   .foundNaviDir = "SDCard\\KT_Way\\"}}),
+    CaseName());
 
-struct ExtraPoiCase {
-    const char* name;
+struct ExtraPoiCase : NamedCase {
     const char* productId;
     int extraPoiPresent;
     bool deleted;
@@ -290,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExtraPoiCase{"Vlmre002WithoutOneOnTheCard", "VLMRE002", 0, true},
                       ExtraPoiCase{"Vlmre002WithOneOnTheCard", "VLMRE002", 1, false},
                       ExtraPoiCase{"OtherProduct", "VLKRA002", 0, false}),
-    [](const ::testing::TestParamInfo<ExtraPoiCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(FindNaviFolder, DoesNotFollowALinkedFolderBackUpTheTree) {
     TestFolder root;

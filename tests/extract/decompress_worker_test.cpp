@@ -17,6 +17,7 @@
 #include "extract/decompress_session.h"
 #include "extract_test_support.h"
 #include "platform/local_time.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 #include "tree_snapshot.h"
 
@@ -211,8 +212,7 @@ TEST_F(DecompressWorkerTest, Tr27ExtractsThePackageProgramFirstAndFindsItsArchiv
 
 // Runs that end early: the notices in order, the status, what the failure
 // notice will show, and the log file, which every run that is not cancelled deletes.
-struct EarlyEndCase {
-    const char* name;
+struct EarlyEndCase : NamedCase {
     const char* updateType;
     std::vector<std::string> srcFileNames;
     std::vector<std::string> destDir;
@@ -256,45 +256,45 @@ TEST_P(DecompressEarlyEndTest, EndsWithItsNoticeAndStillPressesNext) {
 
 const char* const kFailureBox = LoadString(IDS_EXTRACT_FAILED_BOX);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DecompressEarlyEndTest,
-    ::testing::Values(EarlyEndCase{"UnsupportedTypeInAnotherLetterCase",
-                                   "OBU-and",
-                                   {"MAP.part1.rar", "NAVI.rar"},
-                                   {"\\KT_Way\\Maps\\", "\\"},
-                                   false,
-                                   {kMsgDecompressFailed, kMsgCommand},
-                                   256,
-                                   "!!!更新失敗!!!\n未支援的更新資料包",
-                                   false},
-                      EarlyEndCase{"NoValidArchive",
-                                   "OBU",
-                                   {"MAP.part1.rar"},
-                                   {"\\KT_Way\\Maps\\", "\\"},
-                                   false,
-                                   {kMsgNoValidArchive, kMsgCommand},
-                                   0,
-                                   "",
-                                   false},
-                      EarlyEndCase{"FirstArchiveFails",
-                                   "OBU",
-                                   {"MAP.part1.rar", "NAVI.rar"},
-                                   {"\\KT_Way\\Maps\\", "\\"},
-                                   true,
-                                   {kMsgNewStatus, kMsgDecompressFailed, kMsgCommand},
-                                   257,
-                                   kFailureBox,
-                                   false},
-                      EarlyEndCase{"MissingDestDirEntry",
-                                   "OBU",
-                                   {"MAP.part1.rar", "NAVI.rar"},
-                                   {"\\KT_Way\\Maps\\"},
-                                   false,
-                                   {kMsgDecompressFailed, kMsgCommand},
-                                   257,
-                                   kFailureBox,
-                                   false}),
-    [](const ::testing::TestParamInfo<EarlyEndCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, DecompressEarlyEndTest,
+                         ::testing::Values(EarlyEndCase{"UnsupportedTypeInAnotherLetterCase",
+                                                        "OBU-and",
+                                                        {"MAP.part1.rar", "NAVI.rar"},
+                                                        {"\\KT_Way\\Maps\\", "\\"},
+                                                        false,
+                                                        {kMsgDecompressFailed, kMsgCommand},
+                                                        256,
+                                                        "!!!更新失敗!!!\n未支援的更新資料包",
+                                                        false},
+                                           EarlyEndCase{"NoValidArchive",
+                                                        "OBU",
+                                                        {"MAP.part1.rar"},
+                                                        {"\\KT_Way\\Maps\\", "\\"},
+                                                        false,
+                                                        {kMsgNoValidArchive, kMsgCommand},
+                                                        0,
+                                                        "",
+                                                        false},
+                                           EarlyEndCase{
+                                               "FirstArchiveFails",
+                                               "OBU",
+                                               {"MAP.part1.rar", "NAVI.rar"},
+                                               {"\\KT_Way\\Maps\\", "\\"},
+                                               true,
+                                               {kMsgNewStatus, kMsgDecompressFailed, kMsgCommand},
+                                               257,
+                                               kFailureBox,
+                                               false},
+                                           EarlyEndCase{"MissingDestDirEntry",
+                                                        "OBU",
+                                                        {"MAP.part1.rar", "NAVI.rar"},
+                                                        {"\\KT_Way\\Maps\\"},
+                                                        false,
+                                                        {kMsgDecompressFailed, kMsgCommand},
+                                                        257,
+                                                        kFailureBox,
+                                                        false}),
+                         CaseName());
 
 TEST_F(DecompressWorkerTest, UserPackageWithoutADestinationForAnItemFails) {
     rig.state.UpdateType = "USER";

@@ -16,6 +16,7 @@
 #include "extract/decompress_session.h"
 #include "extract_test_support.h"
 #include "rar4_writer.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -76,8 +77,7 @@ TEST_F(ExtractArchiveTest, KeepsStoredPathsAndLogsEveryFileBeforeItIsWritten) {
     EXPECT_EQ(rig.state.ExtractedFileCount, 2);
 }
 
-struct SetCase {
-    const char* name;
+struct SetCase : NamedCase {
     VolumeNaming naming;
     int partDigits;
     Rar4NameStyle nameStyle;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"NewNumberingTwoDigits", VolumeNaming::New, 2, Rar4NameStyle::Unicode},
         SetCase{"OldNumbering", VolumeNaming::Old, 1, Rar4NameStyle::Unicode},
         SetCase{"Big5NamesWithoutUnicodeFlag", VolumeNaming::New, 1, Rar4NameStyle::Cp950}),
-    [](const ::testing::TestParamInfo<SetCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(ExtractArchiveTest, FindsVolumesWhateverTheLetterCaseOfTheirNames) {
     const std::string data = RandomBytes(9000, 4);
@@ -146,17 +146,12 @@ TEST_F(ExtractArchiveTest, GoesOnInTheNextVolumeWhenAVolumeEndsBetweenEntries) {
 }
 
 // Archives that must fail, with the log the page shows and what is left on disk.
-struct FailureCase {
-    const char* name;
+struct FailureCase : NamedCase {
     std::function<std::string(const std::function<std::string(const std::string&)>& in)> make;
     std::string log;                   // the whole log text
     std::vector<std::string> present;  // files below the card image afterwards
     std::vector<std::string> absent;   // files that must not be there
 };
-
-void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ExtractFailureTest : public ExtractArchiveTest,
                            public ::testing::WithParamInterface<FailureCase> {};
@@ -393,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Line("2L - FATAL_ERROR", "壓縮檔損毀或分割檔案不完整：cut.part3.rar"),
                     {},
                     {"x.bin"}}),
-    [](const ::testing::TestParamInfo<FailureCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(ExtractArchiveTest, OverwritesFilesWhateverTheirCaseOrReadOnlyAttribute) {
     WriteAll(Out("B.TXT"), "old bee");
@@ -417,8 +412,7 @@ TEST_F(ExtractArchiveTest, ReplacesALinkLeftInTheImageInsteadOfWritingThroughIt)
     EXPECT_EQ(ReadAll(root.path() + "/outside.txt"), "untouched");
 }
 
-struct CreateCase {
-    const char* name;
+struct CreateCase : NamedCase {
     const char* blocker;  // what stands in the way below the card image
     bool blockerIsFolder;
     const char* reasonPath;
@@ -446,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractCreateFailureTest,
     ::testing::Values(CreateCase{"FolderWhereTheFileGoes", "d/x.txt", true, "d\\x.txt"},
                       CreateCase{"FileWhereAFolderGoes", "d", false, "d\\x.txt"}),
-    [](const ::testing::TestParamInfo<CreateCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 // Limits the size of files this process may write, for the span of a test.
 class FileSizeLimit {

@@ -12,6 +12,7 @@
 #include "extract/decompress_session.h"
 #include "extract_test_support.h"
 #include "platform/local_time.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
 #include "tree_snapshot.h"
@@ -58,8 +59,7 @@ TEST(PrepareExtractRoot, DownloadedPackageGoesToTheEmptiedAppDataFolderWhenExeFo
     EXPECT_FALSE(fs::exists(home.path() + "/data/.qva_{F5942734-76DF-411d-B9B7-1E1C9F2E3410}"));
 }
 
-struct UserRootCase {
-    const char* name;
+struct UserRootCase : NamedCase {
     int logAgeInDays;  // -1: no log
     bool imageKept;
 };
@@ -89,9 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrepareUserRootTest,
                          ::testing::Values(UserRootCase{"NoLog", -1, true},
                                            UserRootCase{"LogFromToday", 0, true},
                                            UserRootCase{"LogFromAnEarlierDay", 365, false}),
-                         [](const ::testing::TestParamInfo<UserRootCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 class MoveTSTtabUpTest : public ::testing::Test {
   protected:

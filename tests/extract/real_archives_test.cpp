@@ -16,6 +16,7 @@
 #include "extract_test_support.h"
 #include "libarchive_readback.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -28,8 +29,7 @@ using extracttest::WindowsFolder;
 
 const std::string kFixtures = std::string(QUORVA_FIXTURES_DIR) + "/rar/";
 
-struct RealCase {
-    const char* name;
+struct RealCase : NamedCase {
     const char* file;
     bool newNumbering;
     size_t volumes;
@@ -82,18 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
         RealCase{"Rar5VolumeSetOfEight", "test_read_format_rar5_multiarchive.part01.rar", true, 8,
                  2},
         RealCase{"Rar5SelfExtracting", "test_read_format_rar5_sfx.exe", true, 1, 1}),
-    [](const ::testing::TestParamInfo<RealCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
-struct RealLinkCase {
-    const char* name;
+struct RealLinkCase : NamedCase {
     const char* file;
     std::vector<std::string> extracted;  // as the log names them, before the link
     std::string link;
 };
-
-void PrintTo(const RealLinkCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RealArchiveWithALinkTest : public ::testing::TestWithParam<RealLinkCase> {};
 
@@ -133,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"表だよ\\新しいフォルダ\\新規テキスト ドキュメント.txt",
                                     "表だよ\\漢字長いファイル名long-filename-in-漢字.txt"},
                                    "表だよ\\ファイル"}),
-    [](const ::testing::TestParamInfo<RealLinkCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(RealArchive, PasswordProtectedDataFailsWithALogLineNamingTheEntry) {
     TestFolder root;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extract_test_support.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -42,8 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"MAP.r99", false, "MAP.s00"}, NameCase{"MAP.z99", false, ""},
                       NameCase{"MAP.txt", false, ""}));
 
-struct SizeCase {
-    const char* name;
+struct SizeCase : NamedCase {
     std::vector<uint64_t> sizes;
     bool pass;
 };
@@ -76,9 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, VolumeSizeRuleTest,
                                            SizeCase{"SecondLarger", {100, 120}, false},
                                            SizeCase{"MiddleNotCompared", {100, 70, 100, 100}, true},
                                            SizeCase{"AllEqual", {100, 100, 100}, true}),
-                         [](const ::testing::TestParamInfo<SizeCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 TEST(FindVolumeFiles, LooksUpNamesIgnoringCaseAndStopsAtTheFirstGap) {
     TestFolder folder;

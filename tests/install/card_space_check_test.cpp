@@ -12,20 +12,16 @@
 
 #include "install/copy_script_names.h"
 #include "install_test_support.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
 namespace {
 
-struct HoldsCase {
-    const char* name;
+struct HoldsCase : NamedCase {
     CardSpace space;
     bool holds;
 };
-
-void PrintTo(const HoldsCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CardHolds : public testing::TestWithParam<HoldsCase> {};
 
@@ -47,24 +43,21 @@ INSTANTIATE_TEST_SUITE_P(
                     HoldsCase{"UserFilesGoingBackTakeTheirRoom", {40, 60, 0, 100, 1}, false},
                     HoldsCase{"RoomForImageAndUserFiles", {41, 60, 0, 100, 1}, true},
                     HoldsCase{"UserFilesLargerThanAllRoom", {10, 0, 0, 0, 11}, false}),
-    [](const testing::TestParamInfo<HoldsCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
-TEST(CardSpaceMeasure, CountsWhatTheDeleteLineRemovesAndWhatTheImageReplaces) {
-    TestFolder card;
-    TestFolder image;
+// S: holds the card image.
+class CardSpaceMeasure : public CopyScene {};
+
+TEST_F(CardSpaceMeasure, CountsWhatTheDeleteLineRemovesAndWhatTheImageReplaces) {
     WriteTree(card.path(), {{"KT_Way/Maps/old.hdr", std::string(1000, 'o')},
                             {"KT_Way/Sounds/SpeedCamera1.wav", std::string(200, 's')},
                             {"KT_Way/Sounds/own.wav", std::string(30, 'w')},
                             {"app/nav.apk", std::string(40, 'a')},
                             {"music/song.mp3", std::string(7, 'm')},
                             {"ProductID.txt", std::string(5, 'p')}});
-    WriteTree(image.path(), {{"KT_Way/Maps/new.hdr", std::string(1500, 'n')},
-                             {"KT_Way/Sounds/SpeedCamera1.wav", std::string(210, 's')},
-                             {"ProductID.txt", std::string(5, 'p')}});
-    const ScopedDrive cardDrive('E', card.path());
-    const ScopedDrive imageDrive('S', image.path());
-    WizardState state;
-    RecordingEngine engine(state);
+    WriteTree(source.path(), {{"KT_Way/Maps/new.hdr", std::string(1500, 'n')},
+                              {"KT_Way/Sounds/SpeedCamera1.wav", std::string(210, 's')},
+                              {"ProductID.txt", std::string(5, 'p')}});
 
     const CardSpace space = MeasureCardSpace(engine, "E:\\\\", "S:\\", "\\KT_Way", 1715);
 
@@ -77,21 +70,15 @@ TEST(CardSpaceMeasure, CountsWhatTheDeleteLineRemovesAndWhatTheImageReplaces) {
 // The user's files go back after the copy: each needs the room by which it
 // is larger than the image's file at its place, whether the delete line
 // removes it or the image replaces it.
-TEST(CardSpaceMeasure, CountsWhatTheUserFilesNeedWhenTheyGoBack) {
-    TestFolder card;
-    TestFolder image;
+TEST_F(CardSpaceMeasure, CountsWhatTheUserFilesNeedWhenTheyGoBack) {
     WriteTree(card.path(), {{"KT_Way/Save/QVAPOI17.dat", std::string(300, 'p')},
                             {"KT_Way/Save/Recent17.dat", std::string(50, 'r')},
                             {"KT_Way/Sounds/SpeedCamera1.wav", std::string(70, 's')},
                             {"KT_Way/MGpsInfo.inf", std::string(20, 'm')},
                             {"KT_Way/Maps/old.hdr", std::string(1000, 'o')}});
-    WriteTree(image.path(), {{"KT_Way/Save/QVAPOI17.dat", std::string(100, 'i')},
-                             {"KT_Way/Save/Recent17.dat", std::string(80, 'i')},
-                             {"KT_Way/Sounds/SpeedCamera1.wav", std::string(60, 'i')}});
-    const ScopedDrive cardDrive('E', card.path());
-    const ScopedDrive imageDrive('S', image.path());
-    WizardState state;
-    RecordingEngine engine(state);
+    WriteTree(source.path(), {{"KT_Way/Save/QVAPOI17.dat", std::string(100, 'i')},
+                              {"KT_Way/Save/Recent17.dat", std::string(80, 'i')},
+                              {"KT_Way/Sounds/SpeedCamera1.wav", std::string(60, 'i')}});
     const std::set<std::string> putBack = {
         card.path() + "/KT_Way/Save/QVAPOI17.dat", card.path() + "/KT_Way/Save/Recent17.dat",
         card.path() + "/KT_Way/Sounds/SpeedCamera1.wav", card.path() + "/KT_Way/MGpsInfo.inf"};
@@ -113,14 +100,8 @@ TEST(CardSpaceMeasure, CountsWhatTheUserFilesNeedWhenTheyGoBack) {
                                                  "KT_Way\\Save\\Recent17.dat"}));
 }
 
-TEST(CardSpaceMeasure, FollowsTheDeleteWalksFileLists) {
-    TestFolder card;
-    TestFolder image;
+TEST_F(CardSpaceMeasure, FollowsTheDeleteWalksFileLists) {
     WriteTree(card.path(), {{"a.dat", std::string(10, 'a')}, {"b.keep", std::string(20, 'b')}});
-    const ScopedDrive cardDrive('E', card.path());
-    const ScopedDrive imageDrive('S', image.path());
-    WizardState state;
-    RecordingEngine engine(state);
     // A previous command's file filter stays in force for DeleteAllFiles.
     engine.ExcludedFilePatterns = {"*.keep"};
 

@@ -12,6 +12,7 @@
 #include "install/walk_rules.h"
 #include "install_test_support.h"
 #include "platform/file_system.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
@@ -21,8 +22,7 @@ namespace {
 using Tree = std::map<std::string, std::string>;
 using Folders = std::vector<std::string>;
 
-struct ExecutorCase {
-    const char* name;
+struct ExecutorCase : NamedCase {
     Tree source;
     Tree card;
     std::string naviFolder;
@@ -33,24 +33,13 @@ struct ExecutorCase {
     Folders expectedFolders;
 };
 
-void PrintTo(const ExecutorCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class Executors : public testing::TestWithParam<ExecutorCase> {};
+class Executors : public CopyScene, public testing::WithParamInterface<ExecutorCase> {};
 
 TEST_P(Executors, LeaveTheCardAsTheirRulesSay) {
     const ExecutorCase& c = GetParam();
-    TestFolder source;
-    TestFolder card;
     WriteTree(source.path(), c.source);
     WriteTree(card.path(), c.card);
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     state.NaviFolder = c.naviFolder;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     for (const std::string& line : c.lines) {
         ASSERT_TRUE(engine.RunScriptLine(line, boxes, c.folderFilter, c.fileFilter)) << line;
@@ -273,25 +262,20 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      {{"dst/a.txt", "s-a"}, {"dst/sub/click05.wav", "unit's own"}},
                      {"dst", "dst/sub"}}),
-    [](const testing::TestParamInfo<ExecutorCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 bool IsReadOnly(const std::string& linuxPath) {
     struct stat info {};
     return stat(linuxPath.c_str(), &info) == 0 && (info.st_mode & 0222) == 0;
 }
 
-TEST(ExecutorsOnReadOnlyFiles, CopiesReplaceReadOnlyTargetsAndLeaveThemWritable) {
-    TestFolder source;
-    TestFolder card;
+class ExecutorsOnReadOnlyFiles : public CopyScene {};
+
+TEST_F(ExecutorsOnReadOnlyFiles, CopiesReplaceReadOnlyTargetsAndLeaveThemWritable) {
     WriteTree(source.path(), {{"ro-source.txt", "new1"}, {"plain.txt", "new2"}});
     WriteTree(card.path(), {{"dst/plain.txt", "old"}});
     chmod((source.path() + "/ro-source.txt").c_str(), 0444);
     chmod((card.path() + "/dst/plain.txt").c_str(), 0444);
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
 
@@ -303,17 +287,12 @@ TEST(ExecutorsOnReadOnlyFiles, CopiesReplaceReadOnlyTargetsAndLeaveThemWritable)
     EXPECT_TRUE(IsReadOnly(source.path() + "/ro-source.txt")) << "the source stays as it was";
 }
 
-TEST(ExecutorsOnReadOnlyFiles, DeleteWalksAndDeleteFileRemoveReadOnlyFiles) {
-    TestFolder card;
+TEST_F(ExecutorsOnReadOnlyFiles, DeleteWalksAndDeleteFileRemoveReadOnlyFiles) {
     WriteTree(card.path(), {{"ro.txt", "1"}, {"KT_Way/Maps/ro.hdr", "2"}});
     chmod((card.path() + "/ro.txt").c_str(), 0444);
     chmod((card.path() + "/KT_Way/Maps/ro.hdr").c_str(), 0444);
     chmod((card.path() + "/KT_Way/Maps").c_str(), 0555);
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     state.NaviFolder = "\\KT_Way";
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("[DeleteFile] E:\\ro.txt", boxes));
     ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\", boxes));
@@ -339,17 +318,14 @@ TEST(ExecutorsOnNestedTargets, ACopyIntoItsOwnSourceCopiesTheTreeOnce) {
                                              {"sub/OUT/sub/b.txt", "b"}}));
 }
 
-TEST(ExecutorsOnLinkedFolders, DeleteWalksNeverFollowALinkOutOfTheTree) {
-    TestFolder card;
+class ExecutorsOnLinkedFolders : public CopyScene {};
+
+TEST_F(ExecutorsOnLinkedFolders, DeleteWalksNeverFollowALinkOutOfTheTree) {
     TestFolder outside;
     WriteTree(outside.path(), {{"KT_Way/precious.txt", "keep"}});
     WriteTree(card.path(), {{"KT_Way/Maps/a.hdr", "h"}});
     std::filesystem::create_directory_symlink(outside.path(), card.path() + "/KT_Way/linked");
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     state.NaviFolder = "\\KT_Way";
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\\\", boxes));
 
@@ -359,20 +335,15 @@ TEST(ExecutorsOnLinkedFolders, DeleteWalksNeverFollowALinkOutOfTheTree) {
 
 // A link in a copy's source is never followed, whether it names a file or a
 // folder: it is not copied and is reported as a file that cannot be copied.
-TEST(ExecutorsOnLinks, ACopyNeverFollowsALinkAndReportsEachOne) {
-    TestFolder source;
-    TestFolder card;
+class ExecutorsOnLinks : public CopyScene {};
+
+TEST_F(ExecutorsOnLinks, ACopyNeverFollowsALinkAndReportsEachOne) {
     TestFolder outside;
     WriteTree(outside.path(), {{"shadow", "secret"}, {"dir/inner.txt", "outside"}});
     WriteTree(source.path(), {{"a.txt", "s-a"}, {"sub/b.txt", "s-b"}});
     std::filesystem::create_symlink(outside.path() + "/shadow", source.path() + "/sub/shadow");
     std::filesystem::create_directory_symlink(outside.path() + "/dir", source.path() + "/linked");
     std::filesystem::create_symlink(outside.path() + "/missing", source.path() + "/dangling");
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
     boxes.AnswerEveryBoxWith(kAnswerOk);
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
@@ -391,20 +362,15 @@ TEST(ExecutorsOnLinks, ACopyNeverFollowsALinkAndReportsEachOne) {
 // Names a Windows name cannot hold (a backslash or one of :*?"<>| inside one
 // Linux name) are never listed: neither deleted nor copied, and never read
 // as a path into another folder.
-TEST(ExecutorsOnForeignNames, NamesWindowsCannotHoldAreNeverWalked) {
-    TestFolder source;
-    TestFolder card;
+class ExecutorsOnForeignNames : public CopyScene {};
+
+TEST_F(ExecutorsOnForeignNames, NamesWindowsCannotHoldAreNeverWalked) {
     WriteTree(card.path(), {{"KT_Way/Maps/a.hdr", "h"},
                             {"KT_Way/..\\Photos\\trip.jpg", "odd name"},
                             {"KT_Way/a:b.dat", "odd name"},
                             {"Photos/trip.jpg", "mine"}});
     WriteTree(source.path(), {{"new.hdr", "new"}, {"what?.txt", "odd"}, {"x|y", "odd"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     state.NaviFolder = "\\KT_Way";
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("[DeleteAllFiles] E:\\\\", boxes));
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\KT_Way\\Maps", boxes));
@@ -417,16 +383,11 @@ TEST(ExecutorsOnForeignNames, NamesWindowsCannotHoldAreNeverWalked) {
     EXPECT_TRUE(boxes.texts().empty());
 }
 
-struct DeleteChoiceCase {
-    const char* name;
+struct DeleteChoiceCase : NamedCase {
     std::string path;
     std::string naviFolder;
     bool deleted;
 };
-
-void PrintTo(const DeleteChoiceCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DeleteWalkChoice : public testing::TestWithParam<DeleteChoiceCase> {};
 
@@ -451,6 +412,6 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteChoiceCase{"ApkInsideTheName", "E:\\Photos\\notes.apk.txt", "\\KT_Way", false},
         DeleteChoiceCase{"ApkInAFolderName", "E:\\x.apk\\a.txt", "\\KT_Way", false},
         DeleteChoiceCase{"EmptyNaviFolderTakesEverything", "E:\\music\\song.mp3", "", true}),
-    [](const testing::TestParamInfo<DeleteChoiceCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

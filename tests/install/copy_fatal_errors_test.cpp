@@ -15,6 +15,7 @@
 #include "install_test_support.h"
 #include "mounted_child.h"
 #include "platform/drive_map.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
@@ -23,16 +24,11 @@ namespace {
 
 using Tree = std::map<std::string, std::string>;
 
-struct FatalCase {
-    const char* name;
+struct FatalCase : NamedCase {
     const char* size;  // of the card
     bool locked;
     uint32_t code;  // of the one box
 };
-
-void PrintTo(const FatalCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ErrorsEveryFollowingFileMeets : public testing::TestWithParam<FatalCase> {};
 
@@ -87,8 +83,6 @@ TEST_P(ErrorsEveryFollowingFileMeets, EndTheCopyAtTheFirstWithOneBox) {
 INSTANTIATE_TEST_SUITE_P(Cards, ErrorsEveryFollowingFileMeets,
                          testing::Values(FatalCase{"FullCard", "64k", false, 112},
                                          FatalCase{"LockedCard", "1m", true, 19}),
-                         [](const testing::TestParamInfo<FatalCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 }  // namespace

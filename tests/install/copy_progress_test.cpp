@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ostream>
 
+#include "support/named_case.h"
+
 namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
@@ -35,16 +37,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgressSteps,
                                          StepsCase{(4ull << 30) + 1, 4097},
                                          StepsCase{5ull << 30, 5120}));
 
-struct PositionCase {
-    const char* name;
+struct PositionCase : NamedCase {
     uint64_t bytesDone;
     uint64_t totalBytes;
     int position;
 };
-
-void PrintTo(const PositionCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ProgressPositions : public testing::TestWithParam<PositionCase> {};
 
@@ -61,6 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionCase{"GrownFilesPassBeyondFull", 1500, 1000, 150},
                     PositionCase{"LargeCards", 3ull << 32, 6ull << 32, 50},
                     PositionCase{"FarBeyondTheBarStaysAnInt", UINT64_MAX, 1, INT_MAX}),
-    [](const testing::TestParamInfo<PositionCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "support/named_case.h"
+
 // Found by the test framework next to the type it prints.
 void PrintTo(const ScriptCommand& c, std::ostream* out) {
     *out << "kind=" << static_cast<int>(c.kind) << " source=\"" << c.sourcePath << "\" target=\""
@@ -34,15 +36,10 @@ ScriptCommand MakeDeleteFile(std::string file) {
     return command;
 }
 
-struct CommandCase {
-    const char* name;
+struct CommandCase : NamedCase {
     std::string line;
     ScriptCommand expected;
 };
-
-void PrintTo(const CommandCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CommandLine : public testing::TestWithParam<CommandCase> {};
 
@@ -125,20 +122,12 @@ const CommandCase kCommandCases[] = {
      Make(Kind::SCopy, "E:\\--[ACopy\\", "F:\\", "", false)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCommandCases),
-                         [](const testing::TestParamInfo<CommandCase>& param_info) {
-                             return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, testing::ValuesIn(kCommandCases), CaseName());
 
-struct RefusedCase {
-    const char* name;
+struct RefusedCase : NamedCase {
     std::string line;
     LineOutcome outcome;
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class RefusedLine : public testing::TestWithParam<RefusedCase> {};
 
@@ -181,10 +170,7 @@ const RefusedCase kRefusedCases[] = {
     {"DeleteFileBlank", "[DeleteFile]  ", LineOutcome::MissingPath},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedLine, testing::ValuesIn(kRefusedCases),
-                         [](const testing::TestParamInfo<RefusedCase>& param_info) {
-                             return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedLine, testing::ValuesIn(kRefusedCases), CaseName());
 
 TEST(LineOutcomeRule, OnlyCommandsAndCommentsAreAccepted) {
     EXPECT_FALSE(IsRefusedLine(LineOutcome::Command));

@@ -5,17 +5,14 @@
 #include <ostream>
 #include <string>
 
+#include "support/named_case.h"
+
 namespace {
 
-struct ExpandCase {
-    const char* name;
+struct ExpandCase : NamedCase {
     std::string line;
     std::string expanded;
 };
-
-void PrintTo(const ExpandCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ExpandPlaceholders : public testing::TestWithParam<ExpandCase> {};
 
@@ -45,10 +42,7 @@ const ExpandCase kExpandCases[] = {
     {"LongCaptureKeptWhole", "{" + std::string(300, 'x') + "}", "{" + std::string(300, 'x') + "}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ExpandPlaceholders, testing::ValuesIn(kExpandCases),
-                         [](const testing::TestParamInfo<ExpandCase>& param_info) {
-                             return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ExpandPlaceholders, testing::ValuesIn(kExpandCases), CaseName());
 
 std::string Repeat(const std::string& piece, size_t count) {
     std::string text;

@@ -8,6 +8,7 @@
 
 #include "platform/drive_map.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -57,16 +58,11 @@ void FillPrevious(CXCopyUtility& e) {
     e.DeleteFileTarget = "E:\\prev.dat";
 }
 
-struct ReadCase {
-    const char* name;
+struct ReadCase : NamedCase {
     std::string line;
     LineOutcome outcome;
     CommandFields expected;
 };
-
-void PrintTo(const ReadCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class EngineReadLine : public testing::TestWithParam<ReadCase> {};
 
@@ -136,10 +132,7 @@ const ReadCase kReadCases[] = {
     {"TooLong", "[DeleteAllFiles] E:\\" + std::string(1100, 'a'), LineOutcome::TooLong, kUntouched},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, EngineReadLine, testing::ValuesIn(kReadCases),
-                         [](const testing::TestParamInfo<ReadCase>& param_info) {
-                             return std::string(param_info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EngineReadLine, testing::ValuesIn(kReadCases), CaseName());
 
 TEST(CXCopyUtilityFields, StartAsAFreshEngine) {
     WizardState state;

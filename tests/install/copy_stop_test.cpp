@@ -9,6 +9,7 @@
 
 #include "install/copy_command_runner.h"
 #include "install_test_support.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
@@ -49,8 +50,7 @@ class StoppingEngine : public RecordingEngine {
     size_t copyCount_;
 };
 
-struct StopCase {
-    const char* name;
+struct StopCase : NamedCase {
     std::string line;
     StoppingEngine::At at;
     bool stoppedBeforeStart;
@@ -58,24 +58,15 @@ struct StopCase {
     size_t copyNotices;
 };
 
-void PrintTo(const StopCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 const Tree kSource = {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}, {"sub/d.txt", "d"}};
 const Tree kCard = {{"KT_Way/1.dat", "1"}, {"KT_Way/2.dat", "2"}, {"KT_Way/3.dat", "3"}};
 
-class StopProtocol : public testing::TestWithParam<StopCase> {};
+class StopProtocol : public DriveScene, public testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopProtocol, EndsTheWalkQuietlyWithStep99) {
     const StopCase& c = GetParam();
-    TestFolder source;
-    TestFolder card;
     WriteTree(source.path(), kSource);
     WriteTree(card.path(), kCard);
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     state.NaviFolder = "\\KT_Way";
     StoppingEngine engine(state, c.at);
     ASSERT_EQ(engine.ReadLine(c.line, "", ""), LineOutcome::Command);
@@ -83,7 +74,6 @@ TEST_P(StopProtocol, EndsTheWalkQuietlyWithStep99) {
     if (c.stoppedBeforeStart) {
         state.CopyStopEvent->Reset();
     }
-    ScriptedMessageBoxes boxes;
 
     RunCopyCommand(engine, boxes);
 
@@ -115,11 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StopCase{"DeleteStoppedAfterTheFirstFile", "[DeleteAllFiles] E:\\\\",
                              StoppingEngine::At::FirstDelete, false,
                              Tree{{"KT_Way/2.dat", "2"}, {"KT_Way/3.dat", "3"}}, 0}),
-    [](const testing::TestParamInfo<StopCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 // The copies run on threads behind the walk: a stop lets the files already
 // begun finish, whole, and begins no other.
-TEST(StopProtocol, FilesBegunBeforeTheStopAreFinishedAndNoOthers) {
+TEST_F(StopProtocol, FilesBegunBeforeTheStopAreFinishedAndNoOthers) {
     Tree files;
     for (int i = 0; i < 40; ++i) {
         const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i) + ".bin";
@@ -127,16 +117,10 @@ TEST(StopProtocol, FilesBegunBeforeTheStopAreFinishedAndNoOthers) {
         files[name] = i % 4 == 0 ? std::string((2u << 20) + static_cast<size_t>(i), 'x')
                                  : "small " + std::to_string(i);
     }
-    TestFolder source;
-    TestFolder card;
     WriteTree(source.path(), files);
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     StoppingEngine engine(state, StoppingEngine::At::SecondCopy, 10);
     ASSERT_EQ(engine.ReadLine("S:\\ --[Copy]--> E:\\dst", "", ""), LineOutcome::Command);
     ArmCopyStopEvent(state);
-    ScriptedMessageBoxes boxes;
 
     RunCopyCommand(engine, boxes);
 
@@ -151,15 +135,9 @@ TEST(StopProtocol, FilesBegunBeforeTheStopAreFinishedAndNoOthers) {
     EXPECT_TRUE(boxes.texts().empty());
 }
 
-TEST(StopProtocol, AStoppedCommandLeavesTheEventAloneAndAFinishedOneResetsIt) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(StopProtocol, AStoppedCommandLeavesTheEventAloneAndAFinishedOneResetsIt) {
     WriteTree(source.path(), {{"a.txt", "a"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
     EXPECT_EQ(engine.steps.back(), CXCopyUtility::kStepCommandEnded);

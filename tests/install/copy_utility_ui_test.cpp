@@ -10,6 +10,7 @@
 #include "install/copy_utility_ui.h"
 #include "install/page_message_loop.h"
 #include "install_test_support.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
@@ -72,8 +73,7 @@ struct ScriptRun {
     std::optional<int> scriptDone;
 };
 
-struct ScriptCase {
-    const char* name;
+struct ScriptCase : NamedCase {
     std::string script;
     std::vector<int> runLines;
     std::optional<int> scriptDone;
@@ -81,20 +81,11 @@ struct ScriptCase {
     Tree cardAfter;
 };
 
-void PrintTo(const ScriptCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class ScriptDriving : public testing::TestWithParam<ScriptCase> {};
+class ScriptDriving : public DriveScene, public testing::WithParamInterface<ScriptCase> {};
 
 TEST_P(ScriptDriving, RunsLinesInOrderAndReportsTheEnd) {
     const ScriptCase& c = GetParam();
-    TestFolder source;
-    TestFolder card;
     WriteTree(source.path(), {{"a.txt", "a"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     ScriptRun run(state);
     for (int i = 0; i < c.refusedBoxes; ++i) {
         run.boxes.Answer(kAnswerOk);
@@ -149,16 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
                    6,
                    5,
                    {{"last/a.txt", "a"}}}),
-    [](const testing::TestParamInfo<ScriptCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
-TEST(ScriptDriving, AFailedCommandStopsTheScriptWithoutScriptDone) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(ScriptDriving, AFailedCommandStopsTheScriptWithoutScriptDone) {
     WriteTree(source.path(), {{"a.txt", "a"}, {"b.txt", "b"}});
     card.MakeFolder("one/a.txt/in-the-way");
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     ScriptRun run(state);
     run.boxes.Answer(kAnswerOk);
 
@@ -173,14 +159,9 @@ TEST(ScriptDriving, AFailedCommandStopsTheScriptWithoutScriptDone) {
     EXPECT_EQ(run.engine.BytesDone.load(), 2u) << "the failed file counts as well";
 }
 
-TEST(ScriptDriving, StatusTextsNameEachFileAndTheEnd) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(ScriptDriving, StatusTextsNameEachFileAndTheEnd) {
     WriteTree(source.path(), {{"a.txt", "12345"}, {"click05.wav", "not counted"}});
     WriteTree(card.path(), {{"old/x.dat", "x"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     ScriptRun run(state);
 
     ASSERT_TRUE(run.Run("[DeleteAllFiles] E:\\old\r\nS:\\ --[Copy]--> E:\\new"));
@@ -193,13 +174,8 @@ TEST(ScriptDriving, StatusTextsNameEachFileAndTheEnd) {
     EXPECT_FALSE(CopyStopEventIsSet(state));
 }
 
-TEST(ScriptDriving, ThePageReceivesTheEngineMessageNumbers) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(ScriptDriving, ThePageReceivesTheEngineMessageNumbers) {
     WriteTree(source.path(), {{"a.txt", "a"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     ScriptRun run(state);
 
     ASSERT_TRUE(run.Run("S:\\ --[Copy]--> E:\\one"));
@@ -214,10 +190,7 @@ TEST(ScriptDriving, ThePageReceivesTheEngineMessageNumbers) {
               (std::map<uint32_t, int>{{1125, 2}, {1126, 1}, {1127, 1}, {1129, 2}, {1355, 2}}));
 }
 
-TEST(ScriptDriving, SelectsEachLineInUtf16Positions) {
-    TestFolder card;
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
+TEST_F(ScriptDriving, SelectsEachLineInUtf16Positions) {
     ScriptRun run(state);
 
     ASSERT_TRUE(run.Run(";ab\r\n;中文\r\n"));
@@ -226,13 +199,8 @@ TEST(ScriptDriving, SelectsEachLineInUtf16Positions) {
     EXPECT_EQ(run.scriptDone, 3);
 }
 
-TEST(ScriptDriving, CommandsRunOneAfterAnotherOnFreshWorkers) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(ScriptDriving, CommandsRunOneAfterAnotherOnFreshWorkers) {
     WriteTree(source.path(), {{"a.txt", "a"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
     ScriptRun run(state);
     std::string script;
     Tree expected;

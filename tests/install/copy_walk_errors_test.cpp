@@ -14,6 +14,7 @@
 #include "install/copy_command_runner.h"
 #include "install/copy_error_report.h"
 #include "install_test_support.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
@@ -34,27 +35,15 @@ bool MakeSparseFile(const std::string& path, uint64_t size) {
     return close(fd) == 0 && sized;
 }
 
-struct StepCase {
-    const char* name;
+struct StepCase : NamedCase {
     uint64_t size;
     int steps;
 };
 
-void PrintTo(const StepCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class CopySteps : public testing::TestWithParam<StepCase> {};
+class CopySteps : public CopyScene, public testing::WithParamInterface<StepCase> {};
 
 TEST_P(CopySteps, FollowTheFileSizeInMebibytes) {
-    TestFolder source;
-    TestFolder card;
     ASSERT_TRUE(MakeSparseFile(source.path() + "/file.bin", GetParam().size));
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
 
@@ -69,19 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CopySteps,
                                          StepCase{"OneMebibyte", kMiB, 1},
                                          StepCase{"OneMebibyteAndOneByte", kMiB + 1, 2},
                                          StepCase{"ThreeMebibytes", 3 * kMiB, 3}),
-                         [](const testing::TestParamInfo<StepCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
-TEST(CopyOneFile, Click05WavStillCountsItsStepsButNotItsBytes) {
-    TestFolder source;
-    TestFolder card;
+class CopyOneFile : public CopyScene {};
+
+TEST_F(CopyOneFile, Click05WavStillCountsItsStepsButNotItsBytes) {
     ASSERT_TRUE(MakeSparseFile(source.path() + "/Click05.WAV", 2 * kMiB + 5));
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\", boxes));
 
@@ -92,17 +74,10 @@ TEST(CopyOneFile, Click05WavStillCountsItsStepsButNotItsBytes) {
     EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess);
 }
 
-TEST(CopyOneFile, AFileThatCannotBeCopiedGivesOneBoxAndTheRestIsCopied) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(CopyOneFile, AFileThatCannotBeCopiedGivesOneBoxAndTheRestIsCopied) {
     WriteTree(source.path(), {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}, {"sub/d.txt", "d"}});
     // A folder where the file should go: the copy is refused.
     card.MakeFolder("dst/b.txt/in-the-way");
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
     boxes.Answer(kAnswerOk);
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
@@ -124,9 +99,7 @@ TEST(CopyOneFile, AFileThatCannotBeCopiedGivesOneBoxAndTheRestIsCopied) {
 
 // The copies run on threads of their own; the boxes and notifications still
 // come in the walk's order.
-TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
     Tree files;
     Tree expectedCopies;
     std::vector<bool> expectedOk;
@@ -145,11 +118,6 @@ TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
         expectedOk.push_back(!blocked);
     }
     WriteTree(source.path(), files);
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
     boxes.AnswerEveryBoxWith(kAnswerOk);
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\dst", boxes));
@@ -160,19 +128,12 @@ TEST(CopyOneFile, ManyFailuresAmongManyFilesAreReportedInTheWalksOrder) {
     EXPECT_EQ(ReadTree(card.path() + "/dst"), expectedCopies);
 }
 
-TEST(CopyOneFile, AFileOfFiveGibibytesCountsItsFullSize) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(CopyOneFile, AFileOfFiveGibibytesCountsItsFullSize) {
     const uint64_t size = 5ull << 30;
     ASSERT_TRUE(MakeSparseFile(source.path() + "/big.bin", size));
     // The copy is refused at once, so no 5 GiB are written; its size and
     // steps are reported all the same.
     card.MakeFolder("big.bin/in-the-way");
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
     boxes.Answer(kAnswerOk);
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\", boxes));
@@ -184,15 +145,10 @@ TEST(CopyOneFile, AFileOfFiveGibibytesCountsItsFullSize) {
 
 // Target folders: made when missing, piece by piece when their parents are
 // missing too, and reported when they cannot be made.
-TEST(TargetFolders, MissingParentsAreMadePieceByPiece) {
-    TestFolder source;
-    TestFolder card;
+class TargetFolders : public CopyScene {};
+
+TEST_F(TargetFolders, MissingParentsAreMadePieceByPiece) {
     WriteTree(source.path(), {{"a.txt", "a"}, {"sub/b.txt", "b"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\one\\two\\three\\", boxes));
 
@@ -203,16 +159,9 @@ TEST(TargetFolders, MissingParentsAreMadePieceByPiece) {
     EXPECT_EQ(engine.Result, CXCopyUtility::kResultSuccess);
 }
 
-TEST(TargetFolders, AFolderBelowAFileIsReportedWithPathNotFound) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(TargetFolders, AFolderBelowAFileIsReportedWithPathNotFound) {
     WriteTree(source.path(), {{"a.txt", "a"}});
     WriteTree(card.path(), {{"blocker", "a file"}});
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
     boxes.Answer(kAnswerOk);
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\ --[Copy]--> E:\\blocker\\x\\y", boxes));
@@ -225,9 +174,7 @@ TEST(TargetFolders, AFolderBelowAFileIsReportedWithPathNotFound) {
     EXPECT_EQ(engine.StepCount(CXCopyUtility::kStepCommandEnded), 1);
 }
 
-TEST(TargetFolders, AFolderThatCannotBeMadeSkipsOnlyItsOwnTree) {
-    TestFolder source;
-    TestFolder card;
+TEST_F(TargetFolders, AFolderThatCannotBeMadeSkipsOnlyItsOwnTree) {
     const std::string longName(250, 'n');
     WriteTree(source.path(), {{"a.txt", "a"}, {longName + "/lost.txt", "lost"}, {"s/f.txt", "f"}});
     // A target so deep that one more long name exceeds the longest path.
@@ -239,17 +186,12 @@ TEST(TargetFolders, AFolderThatCannotBeMadeSkipsOnlyItsOwnTree) {
         windowsTarget += "\\" + piece;
     }
     std::filesystem::create_directories(linuxTarget);
-    const ScopedDrive sourceDrive('S', source.path());
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
     // The line would be longer than a script line may be: the fields are
     // filled as a line would fill them.
     engine.CommandKind = ScriptCommandKind::Copy;
     engine.SourcePath = "S:\\";
     engine.TargetPath = windowsTarget;
     ArmCopyStopEvent(state);
-    ScriptedMessageBoxes boxes;
     boxes.Answer(kAnswerOk);
 
     RunCopyCommand(engine, boxes);
@@ -261,13 +203,9 @@ TEST(TargetFolders, AFolderThatCannotBeMadeSkipsOnlyItsOwnTree) {
     EXPECT_EQ(engine.Result, CXCopyUtility::kResultErrorReported);
 }
 
-TEST(TargetFolders, AMissingSourceCopiesNothingButStillPreparesTheTarget) {
-    TestFolder card;
-    const ScopedDrive sourceDrive('S', card.path() + "/nowhere");
-    const ScopedDrive cardDrive('E', card.path());
-    WizardState state;
-    RecordingEngine engine(state);
-    ScriptedMessageBoxes boxes;
+TEST_F(TargetFolders, AMissingSourceCopiesNothingButStillPreparesTheTarget) {
+    // S: names a folder that does not exist.
+    const ScopedDrive missingSource('S', card.path() + "/nowhere");
 
     ASSERT_TRUE(engine.RunScriptLine("S:\\missing --[Copy]--> E:\\dst", boxes));
 

@@ -21,6 +21,7 @@
 #include "install/text_report.h"
 #include "install_test_support.h"
 #include "mounted_install.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/test_folder.h"
 
@@ -55,18 +56,13 @@ Tree ImageFiles() {
 enum class Fault { None, CardFull, CardTakenAway, BackupPlaceReadOnlyLater };
 enum class Point { Delete, Copy, PutBack, None };
 
-struct InjectionCase {
-    const char* name;
+struct InjectionCase : NamedCase {
     Fault fault;
     Point point;
     int at;                     // the file (from 1) of the delete or copy at which it happens
     std::string backupOptions;  // tmpfs options of the backup place
     bool backupReadOnly;
 };
-
-void PrintTo(const InjectionCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // Runs the fault on the copy worker when the n-th file is deleted or copied.
 class InjectingInstall : public InstallToCard {
@@ -250,6 +246,6 @@ INSTANTIATE_TEST_SUITE_P(
                       "size=4m,nr_inodes=9", false},
         InjectionCase{"BackupPlaceReadOnlyDuringTheCopy", Fault::BackupPlaceReadOnlyLater,
                       Point::Copy, kImageFiles / 2, kBackupPlace, false}),
-    [](const testing::TestParamInfo<InjectionCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "install/text_report.h"
 #include "install_test_support.h"
 #include "mounted_install.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/test_folder.h"
 
@@ -61,8 +62,7 @@ Tree NewImage() {
 }
 
 // The card and image on the PC's disk, the backup place on a small tmpfs.
-struct BackupPlaceCase {
-    const char* name;
+struct BackupPlaceCase : NamedCase {
     std::string size;  // of the application-data folder's tmpfs, with more options
     bool readOnly;
     std::string naviFolder;  // "" puts the navigation data in the card's root
@@ -70,10 +70,6 @@ struct BackupPlaceCase {
     std::string expectedBox;     // the start of the one box
     std::string expectedReason;  // the start of its reason
 };
-
-void PrintTo(const BackupPlaceCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 Tree RootCardWithPhotos() {
     return {{"Maps/old.hdr", "old"},
@@ -129,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "無法儲存 E:\\KT_Way\\Save\\QVAEXTRAPOI_A.DAT。磁碟空間不足。"},
         BackupPlaceCase{"NoRoomForTheCardsOtherFiles", "128k", false, "", RootCardWithPhotos(),
                         kKeptFailed, "電腦硬碟的空間不足，需要 "}),
-    [](const testing::TestParamInfo<BackupPlaceCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 // The card is a 2 MiB tmpfs holding a 300 KiB POI file and old map data; the
 // image fills what is free, the POI file and the old map all but 8 KiB.
@@ -204,15 +200,10 @@ class FaultAtFile : public InstallToCard {
     std::function<void()> fault_;
 };
 
-struct TakenAwayCase {
-    const char* name;
+struct TakenAwayCase : NamedCase {
     bool onDelete;
     int at;  // the file at which the card goes; 0: before the user's files go back
 };
-
-void PrintTo(const TakenAwayCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class CardTakenAway : public testing::TestWithParam<TakenAwayCase> {};
 
@@ -274,9 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Points, CardTakenAway,
                          testing::Values(TakenAwayCase{"DuringTheDelete", true, 3},
                                          TakenAwayCase{"DuringTheCopy", false, 5},
                                          TakenAwayCase{"BeforeTheUserFilesGoBack", false, 0}),
-                         [](const testing::TestParamInfo<TakenAwayCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 // The card fills up after the copy, before the user's files go back.
 TEST(PutBack, AFailureKeepsTheBackupAndNeverReportsCompletion) {

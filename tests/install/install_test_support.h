@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,7 +14,9 @@
 #include "install/copy_script.h"
 #include "install/install_to_card.h"
 #include "install/page_message_loop.h"
+#include "support/scoped_drive.h"
 #include "support/scripted_boxes.h"
+#include "support/test_folder.h"
 
 // Helpers the install tests share: file trees, an engine that records its
 // notifications, a script view, and an install page driven by a message loop.
@@ -49,6 +53,24 @@ class RecordingEngine : public CXCopyUtility {
     std::vector<std::string> createdFolders;
     std::vector<uint64_t> copiedSizes;
     std::vector<bool> copiedOk;
+};
+
+// The scene of the engine tests: two fresh folders as drives, S: the source
+// of a copy and E: the card, a wizard state and scripted message boxes.
+class DriveScene : public testing::Test {
+  protected:
+    TestFolder source;
+    TestFolder card;
+    const ScopedDrive sourceDrive{'S', source.path()};
+    const ScopedDrive cardDrive{'E', card.path()};
+    WizardState state;
+    ScriptedMessageBoxes boxes;
+};
+
+// The same scene with an engine that runs the commands and records them.
+class CopyScene : public DriveScene {
+  protected:
+    RecordingEngine engine{state};
 };
 
 // A state whose CopyStopEvent exists and is signalled, as RunLine leaves it.

@@ -11,19 +11,15 @@
 #include "install/script_view_text.h"
 #include "install/text_fill.h"
 #include "install/text_report.h"
+#include "support/named_case.h"
 
 namespace {
 
-struct FillCase {
-    const char* name;
+struct FillCase : NamedCase {
     std::string format;
     std::vector<std::string> values;
     std::string filled;
 };
-
-void PrintTo(const FillCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class FillTextsTable : public testing::TestWithParam<FillCase> {};
 
@@ -45,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FillCase{"ValuesAreNeverSearched", "%s|%s", {"%s%d", "x"}, "%s%d|x"},
                     FillCase{"MissingValueLeavesTheMarker", "%s %s", {"a"}, "a %s"},
                     FillCase{"OtherDirectivesStay", "%d%%s%n", {"v"}, "%d%v%n"}),
-    [](const testing::TestParamInfo<FillCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(FillPathFormat, NeedsExactlyOneMarker) {
     EXPECT_EQ(FillPathFormat("%sSave\\QVAPOI17.dat", "E:\\KT_Way\\"),

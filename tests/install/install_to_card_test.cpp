@@ -18,6 +18,7 @@
 #include "install/install_to_card.h"
 #include "install_test_support.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
@@ -84,8 +85,7 @@ Tree ImageFor(const std::string& p) {
         {p + "MGpsInfo.inf", "image-mgps"},     {p + "Sounds/SpeedCamera1.wav", "image-camera"}};
 }
 
-struct UserFileCase {
-    const char* name;
+struct UserFileCase : NamedCase {
     std::string naviFolder;
     std::string productId;
     int keepPoi;
@@ -94,10 +94,6 @@ struct UserFileCase {
     Tree expectedCard;
     std::string expectedPoiFormat;
 };
-
-void PrintTo(const UserFileCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 Tree Expected(const std::string& p, const std::string& poi, const std::string& recent,
               const std::string& extraName, bool extraKept) {
@@ -162,18 +158,13 @@ constexpr const char* kKeptNote =
 // Files the delete line removes and the new image has no place for (their
 // top folder, or their name in the root, is not in the image) are kept in a
 // folder on the PC that the final message names.
-struct KeptCase {
-    const char* name;
+struct KeptCase : NamedCase {
     std::string naviFolder;
     Tree card;
     Tree image;
     Tree expectedCard;
     Tree expectedKept;
 };
-
-void PrintTo(const KeptCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class FilesOutsideTheNavigationData : public testing::TestWithParam<KeptCase> {};
 
@@ -242,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"KT_Way/Maps/new.hdr", "new"}},
                              {{"KT_Way/Maps/new.hdr", "new"}, {"music/song.mp3", "song"}},
                              {}}),
-    [](const testing::TestParamInfo<KeptCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, UserFiles,
@@ -261,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         UserFileCase{"Vlkra002UsesLowerCaseNames", "\\KT_Way", "VLKRA002", 1, 1, true,
                      Expected("KT_Way/", "user-poi", "user-recent", "qvaextrapoi_a.dat", true),
                      "%ssave\\qvapoi17.dat"}),
-    [](const testing::TestParamInfo<UserFileCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(InstallToCard, RunsByItselfAndEndsReadyToLeave) {
     InstallSetup setup;
@@ -299,7 +290,7 @@ TEST(InstallToCard, RunsByItselfAndEndsReadyToLeave) {
     // "離開" removes the work folder and ends the wizard.
     setup.state.WorkFolder = platform::ToWindowsPath(setup.work.path());
     harness.page->HandleMessage(kMsgCommand, InstallPageView::kButtonLeave, 0);
-    EXPECT_EQ(harness.view.resultWord, 2);
+    EXPECT_EQ(harness.view.resultWord, static_cast<int>(ResultOf(PageEnd::InstallLeave)));
     EXPECT_FALSE(std::filesystem::exists(setup.work.path()));
 }
 
@@ -308,7 +299,7 @@ TEST(InstallToCard, UpdateContentsLeadsToTheUpdateNotes) {
     WizardState& state = setup.state;
     InstallHarness harness(state, setup.boxes);
     harness.page->HandleMessage(kMsgCommand, InstallPageView::kButtonUpdateContents, 0);
-    EXPECT_EQ(harness.view.resultWord, (10 << 16) | 1000);
+    EXPECT_EQ(harness.view.resultWord, static_cast<int>(ResultOf(PageEnd::InstallUpdateContents)));
 }
 
 TEST(InstallToCard, AMissingSourceLeavesTheCardUntouched) {
@@ -454,14 +445,9 @@ class HeldInstall : public InstallToCard {
 // How the page goes after the close has stopped its copy: it handles the
 // stop message, or its cancel operation stops the install before that
 // message comes (as the close box's cancel does).
-struct CloseCase {
-    const char* name;
+struct CloseCase : NamedCase {
     bool pageCancelsFirst;
 };
-
-void PrintTo(const CloseCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ClosingDuringTheCopy : public testing::TestWithParam<CloseCase> {};
 
@@ -514,7 +500,7 @@ TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndNamesTheBackupOnce) {
         EXPECT_FALSE(harness.view.resultWord.has_value())
             << "the cancel ends the page, not the stop";
     } else {
-        EXPECT_EQ(harness.view.resultWord, -1);
+        EXPECT_EQ(harness.view.resultWord, static_cast<int>(ResultOf(PageEnd::InstallStopped)));
     }
     // One message, and it says where the user's files are kept.
     ASSERT_EQ(setup.boxes.texts().size(), 1u);
@@ -533,8 +519,6 @@ TEST_P(ClosingDuringTheCopy, StopsItPutsTheUserFilesBackAndNamesTheBackupOnce) {
 INSTANTIATE_TEST_SUITE_P(Pages, ClosingDuringTheCopy,
                          testing::Values(CloseCase{"PageHandlesTheStop", false},
                                          CloseCase{"PageCancelsFirst", true}),
-                         [](const testing::TestParamInfo<CloseCase>& testInfo) {
-                             return testInfo.param.name;
-                         });
+                         CaseName());
 
 }  // namespace

@@ -5,18 +5,14 @@
 #include "app/page_table.h"
 #include "page_harness.h"
 #include "pages/page_texts.h"
+#include "support/named_case.h"
 
 namespace {
 
-struct ReasonCase {
-    const char* name;
+struct ReasonCase : NamedCase {
     int failReason;
     const char* mustSay;  // a part of the reason text; "" for no text
 };
-
-std::ostream& operator<<(std::ostream& out, const ReasonCase& c) {
-    return out << c.name;
-}
 
 class CardFailureReason : public testing::TestWithParam<ReasonCase> {};
 
@@ -40,18 +36,18 @@ TEST_P(CardFailureReason, ShowsTheHeadingAndTheReasonOfFailReason) {
         }
         Press(page, kControlSecond);
     });
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::CardFailureLeave));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reasons, CardFailureReason,
-    testing::Values(ReasonCase{"NoMapData", 0, "沒有QUORVA導航地圖資料"},
-                    ReasonCase{"ReadOnly", 1, "卡片唯讀，請排除唯讀狀態才可繼續更新。"},
-                    ReasonCase{"EmptyRoot", 3, "沒有QUORVA導航地圖資料"},
-                    ReasonCase{"ServiceLedNowhere", 4, "(02)5550-0100"},
-                    ReasonCase{"ModelNotSupported", 5, "未支援此型號更新"},
-                    ReasonCase{"UnknownValue", 7, ""}),
-    [](const testing::TestParamInfo<ReasonCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reasons, CardFailureReason,
+                         testing::Values(ReasonCase{"NoMapData", 0, "沒有QUORVA導航地圖資料"},
+                                         ReasonCase{"ReadOnly", 1,
+                                                    "卡片唯讀，請排除唯讀狀態才可繼續更新。"},
+                                         ReasonCase{"EmptyRoot", 3, "沒有QUORVA導航地圖資料"},
+                                         ReasonCase{"ServiceLedNowhere", 4, "(02)5550-0100"},
+                                         ReasonCase{"ModelNotSupported", 5, "未支援此型號更新"},
+                                         ReasonCase{"UnknownValue", 7, ""}),
+                         CaseName());
 
 TEST(CardFailureTexts, NoMapDataAndNoUpdatePointToWhereHelpIs) {
     for (int reason : {0, 3}) {
@@ -76,7 +72,7 @@ TEST(CardFailurePage, EnterDoesNotContinueTheWizard) {
         Press(page, kControlSecond);
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::CardFailureLeave));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "pages/CSDCardDetectDlg.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/scoped_drive.h"
 #include "working_pages_support.h"
@@ -24,8 +25,7 @@ constexpr uint32_t kStays = 0xFFFF0000u;  // the page stayed open after Next
 enum class Card { None, Navigation, NoNavigationData, LockedTestFolder };
 enum class Act { Nothing, Next, Back };
 
-struct CardRow {
-    const char* name;
+struct CardRow : NamedCase {
     Card card;
     const char* productId;
     int upgradeFlag;
@@ -36,10 +36,6 @@ struct CardRow {
     std::vector<std::string> boxes;
     BoxIcon icon = BoxIcon::None;  // of the first box
 };
-
-std::ostream& operator<<(std::ostream& out, const CardRow& row) {
-    return out << row.name;
-}
 
 class CardPage : public testing::TestWithParam<CardRow> {};
 
@@ -100,7 +96,8 @@ TEST_P(CardPage, EndsWithTheRowsResult) {
         EXPECT_EQ(t.state.DriveRoot, "E:");
         EXPECT_EQ(t.state.ToolVersion, "V2.0.0.34");
     }
-    if (row.expected == MakeResult(6, kControlOk) || row.expected == MakeResult(14, kControlOk)) {
+    if (row.expected == ResultOf(PageEnd::CardToModelList) ||
+        row.expected == ResultOf(PageEnd::CardToTrv5Offer)) {
         EXPECT_EQ(t.state.ModelCode, kVersion);
         EXPECT_EQ(t.state.ModelList.size(), 1u);
         EXPECT_EQ(page->Members().UpgradeFlag, row.upgradeFlag);
@@ -120,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Nothing,
-                                                 MakeResult(12, kControlOk),
+                                                 ResultOf(PageEnd::CardBackWithoutDrives),
                                                  0,
                                                  {}},
                                          CardRow{"BackWithoutDriveGoesToInsertCard",
@@ -129,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Back,
-                                                 MakeResult(12, kControlOk),
+                                                 ResultOf(PageEnd::CardBackWithoutDrives),
                                                  0,
                                                  {}},
                                          CardRow{"BackWithADriveGoesToTheNotice",
@@ -138,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Back,
-                                                 MakeResult(3, kControlOk),
+                                                 ResultOf(PageEnd::CardBack),
                                                  0,
                                                  {}},
                                          CardRow{"CardThatCannotBeWrittenGoesToFailure",
@@ -147,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(5, kControlOk),
+                                                 ResultOf(PageEnd::CardToFailure),
                                                  1,
                                                  {}},
                                          CardRow{"CardWithoutNavigationDataGoesToFailure",
@@ -156,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(5, kControlOk),
+                                                 ResultOf(PageEnd::CardToFailure),
                                                  3,
                                                  {}},
                                          CardRow{"ServiceUnreachableKeepsThePageOpen",
@@ -175,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(5, kControlOk),
+                                                 ResultOf(PageEnd::CardToFailure),
                                                  4,
                                                  {kNoUpdate},
                                                  BoxIcon::Exclamation},
@@ -185,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  1,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(6, kControlOk),
+                                                 ResultOf(PageEnd::CardToModelList),
                                                  4,
                                                  {}},
                                          CardRow{"UpgradeFlag2AsksAboutTrv5First",
@@ -194,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  2,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(14, kControlOk),
+                                                 ResultOf(PageEnd::CardToTrv5Offer),
                                                  4,
                                                  {}},
                                          CardRow{"UpgradeFlag3GoesToTheModelList",
@@ -203,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  3,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(6, kControlOk),
+                                                 ResultOf(PageEnd::CardToModelList),
                                                  4,
                                                  {}},
                                          CardRow{"UnknownUpgradeFlagGoesToFailure",
@@ -212,12 +209,10 @@ INSTANTIATE_TEST_SUITE_P(Pages, CardPage,
                                                  7,
                                                  true,
                                                  Act::Next,
-                                                 MakeResult(5, kControlOk),
+                                                 ResultOf(PageEnd::CardToFailure),
                                                  5,
                                                  {}}),
-                         [](const testing::TestParamInfo<CardRow>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
 TEST(CardPage, ListsEveryCardAndUsesTheOneChosen) {
     TestFolder first;
@@ -252,7 +247,7 @@ TEST(CardPage, ListsEveryCardAndUsesTheOneChosen) {
         EXPECT_TRUE(f701->isChecked());
         Press(shown, kControlOk);
     });
-    EXPECT_EQ(result, MakeResult(6, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::CardToModelList));
     EXPECT_EQ(t.state.DriveRoot, "F:");
     EXPECT_EQ(t.state.SelectedDriveText, page->DriveList()[1].Label);
     EXPECT_TRUE(t.boxes.texts().empty());
@@ -270,7 +265,7 @@ TEST(CardPage, ReadOnlyCardGoesToFailureWithoutARequest) {
         GTEST_SKIP() << "cannot make a read-only card: " << SetupText(report.setup);
     }
     EXPECT_EQ(report.Values("result="),
-              std::vector<std::string>{std::to_string(MakeResult(5, kControlOk))});
+              std::vector<std::string>{std::to_string(ResultOf(PageEnd::CardToFailure))});
     EXPECT_EQ(report.Values("fail="), std::vector<std::string>{"1"});
     EXPECT_EQ(report.Values("product="), std::vector<std::string>{""}) << "nothing was asked";
     EXPECT_TRUE(report.Values("box=").empty());

@@ -5,24 +5,24 @@
 #include "app/page_table.h"
 #include "app/strings.h"
 #include "page_harness.h"
+#include "support/named_case.h"
 
 namespace {
 
-struct ClosePage {
-    const char* name;
+struct ClosePage : NamedCase {
     int page;
     uint32_t cancelResult;  // what the page's cancel operation ends with
 };
 
-std::ostream& operator<<(std::ostream& out, const ClosePage& c) {
-    return out << c.name;
-}
-
 const ClosePage kPages[] = {
-    {"Welcome", 1, kControlCancel},     {"Licence", 2, MakeResult(1, kControlCancel)},
-    {"Notice", 3, kControlCancel},      {"CardFailure", 5, kControlCancel},
-    {"UpdateNote", 10, kControlCancel}, {"Options", 11, kControlCancel},
-    {"InsertCard", 12, kControlCancel}, {"Trv5", 14, kControlCancel},
+    {"Welcome", 1, ResultOf(PageEnd::WelcomeCancel)},
+    {"Licence", 2, ResultOf(PageEnd::LicenceCancel)},
+    {"Notice", 3, kResultEndsWizard},
+    {"CardFailure", 5, kResultEndsWizard},
+    {"UpdateNote", 10, kResultEndsWizard},
+    {"Options", 11, kResultEndsWizard},
+    {"InsertCard", 12, kResultEndsWizard},
+    {"Trv5", 14, kResultEndsWizard},
 };
 
 class CloseBox : public testing::TestWithParam<ClosePage> {
@@ -121,9 +121,6 @@ TEST_P(CloseBox, EscapeWithARunningWorkerAsksFirst) {
     CurrentWorkerDoneEvent(t.state)->Wait(30000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, testing::ValuesIn(kPages),
-                         [](const testing::TestParamInfo<ClosePage>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Pages, CloseBox, testing::ValuesIn(kPages), CaseName());
 
 }  // namespace

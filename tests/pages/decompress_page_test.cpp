@@ -13,6 +13,7 @@
 #include "page_harness.h"
 #include "pages/CDecompressDlg.h"
 #include "rar4_writer.h"
+#include "support/named_case.h"
 #include "working_pages_support.h"
 
 namespace {
@@ -92,18 +93,13 @@ struct DecompressScene {
     PageUnderTest t;
 };
 
-struct DecompressRow {
-    const char* name;
+struct DecompressRow : NamedCase {
     Package package;
     uint32_t expected;
     std::vector<std::string> boxes;
     const char* status;
     const char* inLog;  // a line the log box shows ("" for an empty log)
 };
-
-std::ostream& operator<<(std::ostream& out, const DecompressRow& row) {
-    return out << row.name;
-}
 
 class DecompressPage : public testing::TestWithParam<DecompressRow> {};
 
@@ -145,37 +141,35 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, DecompressPage,
     testing::Values(DecompressRow{"SoundPackageLeadsToTheOptions",
                                   Package::Sound,
-                                  MakeResult(11, kControlOk),
+                                  ResultOf(PageEnd::ExtractionNext),
                                   {},
                                   "所有檔案解壓縮完成.",
                                   "總共解壓縮 9 個檔案，總容量為 0.00Gb"},
                     DecompressRow{"VolumeFailingTheSizeCheckEndsTheWizard",
                                   Package::GrownVolume,
-                                  kControlCancel,
+                                  ResultOf(PageEnd::ExtractionCannotUpdate),
                                   {LoadString(IDS_EXTRACT_FAILED_BOX), kCannotUpdate},
                                   "解壓縮發生錯誤!!!",
                                   "錯誤代碼:10L - VOLUMECHK_ERROR"},
                     DecompressRow{"DamagedArchiveEndsTheWizard",
                                   Package::DamagedProgram,
-                                  kControlCancel,
+                                  ResultOf(PageEnd::ExtractionCannotUpdate),
                                   {LoadString(IDS_EXTRACT_FAILED_BOX), kCannotUpdate},
                                   "解壓縮發生錯誤!!!",
                                   "錯誤代碼:3L - CRC_ERROR"},
                     DecompressRow{"UnsupportedPackageTypeEndsTheWizard",
                                   Package::UnknownType,
-                                  kControlCancel,
+                                  ResultOf(PageEnd::ExtractionCannotUpdate),
                                   {LoadString(IDS_UNSUPPORTED_PACKAGE), kCannotUpdate},
                                   "資料準備中，請稍候...",
                                   ""},
                     DecompressRow{"NoArchiveEndsTheWizard",
                                   Package::Missing,
-                                  kControlCancel,
+                                  ResultOf(PageEnd::ExtractionCannotUpdate),
                                   {LoadString(IDS_NO_VALID_ARCHIVE), kCannotUpdate},
                                   "找不到有效的壓縮檔案",
                                   ""}),
-    [](const testing::TestParamInfo<DecompressRow>& param) {
-        return std::string(param.param.name);
-    });
+    CaseName());
 
 TEST(DecompressPage, CloseAsksFirstAndYesCancelsTheExtraction) {
     // Enough files that the extraction is still running when the page closes.
@@ -204,7 +198,7 @@ TEST(DecompressPage, CloseAsksFirstAndYesCancelsTheExtraction) {
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
 
     EXPECT_TRUE(keptAfterNo);
-    EXPECT_EQ(result, MakeResult(2, kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::ExtractionClose));
     EXPECT_EQ(scene.t.boxes.texts(),
               (std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER),
                                         LoadString(IDS_CONFIRM_STOP_WORKER)}));

@@ -13,6 +13,7 @@
 #include "download/download_texts.h"
 #include "page_harness.h"
 #include "pages/CDownLoadDlg.h"
+#include "support/named_case.h"
 #include "working_pages_support.h"
 
 namespace {
@@ -56,16 +57,11 @@ struct DownloadPageScene {
     PageUnderTest t;
 };
 
-struct FaultRow {
-    const char* name;
+struct FaultRow : NamedCase {
     std::vector<std::string> faults;
     uint32_t expected;
     std::vector<uint64_t> gets;  // GET requests of part 1 and part 2
 };
-
-std::ostream& operator<<(std::ostream& out, const FaultRow& row) {
-    return out << row.name;
-}
 
 class DownloadPageFaults : public testing::TestWithParam<FaultRow> {};
 
@@ -73,7 +69,7 @@ TEST_P(DownloadPageFaults, EndsAsTheServiceLetsIt) {
     const FaultRow& row = GetParam();
     DownloadPageScene scene(row.faults);
     ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
-    const bool givesUp = row.expected == kControlCancel;
+    const bool givesUp = row.expected == kResultEndsWizard;
     if (givesUp) {
         scene.t.boxes.Answer(kAnswerOk);
     }
@@ -106,36 +102,32 @@ TEST_P(DownloadPageFaults, EndsAsTheServiceLetsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Pages, DownloadPageFaults,
     testing::Values(
-        FaultRow{"BothFilesArriveAndThePageMovesOn", {}, MakeResult(8, kControlOk), {1, 1}},
+        FaultRow{"BothFilesArriveAndThePageMovesOn", {}, ResultOf(PageEnd::DownloadNext), {1, 1}},
         FaultRow{"DroppedOnceIsFetchedAgain",
                  {"drop-after=10000", "faulty-requests=1"},
-                 MakeResult(8, kControlOk),
+                 ResultOf(PageEnd::DownloadNext),
                  {2, 2}},
         // A cut transfer is continued, so the drops come early enough that
         // six continuations still leave the 30,000-byte file incomplete.
-        FaultRow{"DroppedEveryTimeEndsTheWizard", {"drop-after=2000"}, kControlCancel, {6, 0}},
+        FaultRow{"DroppedEveryTimeEndsTheWizard", {"drop-after=2000"}, kResultEndsWizard, {6, 0}},
         FaultRow{"ThreeDropsOnEachFileEndAtTheSixth",
                  {"drop-after=2000", "faulty-requests=3"},
-                 kControlCancel,
+                 kResultEndsWizard,
                  {4, 3}},
-        FaultRow{"WrongDigestEndsTheWizard", {"bad-hash"}, kControlCancel, {6, 0}},
+        FaultRow{"WrongDigestEndsTheWizard", {"bad-hash"}, kResultEndsWizard, {6, 0}},
         FaultRow{"NotRarOnceIsFetchedAgain",
                  {"not-rar", "faulty-requests=1"},
-                 MakeResult(8, kControlOk),
+                 ResultOf(PageEnd::DownloadNext),
                  {2, 2}},
-        FaultRow{"NotRarEveryTimeEndsTheWizard", {"not-rar"}, kControlCancel, {6, 0}},
-        FaultRow{"BodiesWithoutLengthArrive", {"no-length"}, MakeResult(8, kControlOk), {1, 1}}),
-    [](const testing::TestParamInfo<FaultRow>& param) { return std::string(param.param.name); });
+        FaultRow{"NotRarEveryTimeEndsTheWizard", {"not-rar"}, kResultEndsWizard, {6, 0}},
+        FaultRow{
+            "BodiesWithoutLengthArrive", {"no-length"}, ResultOf(PageEnd::DownloadNext), {1, 1}}),
+    CaseName());
 
-struct NothingRow {
-    const char* name;
+struct NothingRow : NamedCase {
     int button;
     uint32_t expected;
 };
-
-std::ostream& operator<<(std::ostream& out, const NothingRow& row) {
-    return out << row.name;
-}
 
 class DownloadPageWithNothing : public testing::TestWithParam<NothingRow> {};
 
@@ -163,12 +155,12 @@ TEST_P(DownloadPageWithNothing, SaysSoAndOffersBackAndLeave) {
     EXPECT_EQ(ControlText(*page, CDownLoadDlg::kVersionText), "此更新版本：【豐田】- Altis");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, DownloadPageWithNothing,
-    testing::Values(NothingRow{"BackGoesToTheModelList", kControlSecond,
-                               MakeResult(6, kControlSecond)},
-                    NothingRow{"LeaveEndsTheWizard", kControlLeave, kControlCancel}),
-    [](const testing::TestParamInfo<NothingRow>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, DownloadPageWithNothing,
+                         testing::Values(NothingRow{"BackGoesToTheModelList", kControlSecond,
+                                                    ResultOf(PageEnd::DownloadBack)},
+                                         NothingRow{"LeaveEndsTheWizard", kControlLeave,
+                                                    kControlCancel}),
+                         CaseName());
 
 TEST(DownloadPage, AServiceThatIsGoneEndsTheWizardWithTheCause) {
     DownloadPageScene scene({});
@@ -180,7 +172,7 @@ TEST(DownloadPage, AServiceThatIsGoneEndsTheWizardWithTheCause) {
     ASSERT_NE(page, nullptr);
     const uint32_t result = RunPage(*page, [](CKioskDialog&) {});
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
     const std::string cause = "下載失敗，程式必須重新啟動。造成原因: ";
     EXPECT_EQ(scene.t.boxes.texts()[0].substr(0, cause.size()), cause);
@@ -219,7 +211,7 @@ TEST(DownloadPage, CloseAsksFirstAndYesStopsTheDownloadWithoutAFileThatLooksWhol
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker(), 10000));
 
     EXPECT_TRUE(keptAfterNo);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     EXPECT_LE(closeMs, 5500);
     EXPECT_EQ(scene.t.boxes.texts(),
               (std::vector<std::string>{LoadString(IDS_CONFIRM_STOP_WORKER),

@@ -25,7 +25,7 @@ TEST_F(InsertCardPage, GoesBackToTheCardPageByItselfWhenACardAppears) {
         // The card goes in a little after the page has opened.
         Later(page, 300, [&] { drive = std::make_unique<ScopedDrive>('E', card.path()); });
     });
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::InsertCardNext));
     EXPECT_TRUE(t.boxes.boxes().empty());
 }
 
@@ -42,7 +42,7 @@ TEST_F(InsertCardPage, StaysWhileThereIsNoDriveAndNextStillWorks) {
         });
     });
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::InsertCardNext));
 }
 
 TEST_F(InsertCardPage, AFixedDiskDoesNotCountAsACard) {

@@ -13,10 +13,12 @@
 #include "app/strings.h"
 #include "install/card_space_check.h"
 #include "install/copy_error_report.h"
+#include "install_scene.h"
 #include "mounted_card.h"
 #include "page_harness.h"
 #include "pages/CInstallToCardDlg.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/scoped_drive.h"
 #include "working_pages_support.h"
@@ -56,58 +58,15 @@ Files Installed() {
     return expected;
 }
 
-// A card, an extracted card image, an application-data folder for the backup
-// and the state the option page leaves.
-struct InstallScene {
-    InstallScene() : cardDrive('E', card.path()), appData("XDG_DATA_HOME", appDataFolder.path()) {
-        WizardState& state = t.state;
-        state.DriveRoot = "E:";
-        state.SelectedDriveText = "E:\\ [卸除式存放裝置]    儲存卡容量: 7.46Gb";
-        state.UpdateVersionText = "【豐田】- Altis";
-        state.SDCardFolder = "SDCard";
-        state.ExtractRoot = WindowsFolder(work.path());
-        state.WorkFolder = platform::ToWindowsPath(work.path());
-        state.NaviFolder = "\\KT_Way";
-        state.NaviSubFolder = "\\KT_Way";
-        state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
-        state.SrcFileNames = {"MAP.part1.rar", "NAVI.rar"};
-        state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
-        state.RecentPathFormat = "%sSave\\Recent17.dat";
-    }
-
-    std::string Image() const { return work.path() + "/SDCard"; }
-    std::vector<std::string> Backups() const {
-        std::vector<std::string> found;
-        for (const auto& entry : fs::recursive_directory_iterator(appDataFolder.path())) {
-            if (entry.is_directory() && entry.path().filename().string().front() == '{') {
-                found.push_back(entry.path().string());
-            }
-        }
-        return found;
-    }
-
-    TestFolder card;
-    TestFolder work;
-    TestFolder appDataFolder;
-    ScopedDrive cardDrive;
-    ScopedEnvironment appData;
-    PageUnderTest t;
-};
-
 bool Shows(const CKioskDialog& page, int id) {
     const QWidget* control = page.Control(id);
     return control != nullptr && control->isVisible() && control->isEnabled();
 }
 
-struct InstallRow {
-    const char* name;
+struct InstallRow : NamedCase {
     int button;  // pressed once the install has finished
     uint32_t expected;
 };
-
-std::ostream& operator<<(std::ostream& out, const InstallRow& row) {
-    return out << row.name;
-}
 
 class InstallPage : public testing::TestWithParam<InstallRow> {};
 
@@ -116,16 +75,24 @@ TEST_P(InstallPage, InstallsByItselfKeepsTheUserFilesAndOffersTheNextStep) {
     WriteFiles(scene.card.path(), CardWithUserFiles());
     WriteFiles(scene.Image(), Image());
     scene.t.boxes.Answer(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
     int barAtTheEnd = -1;
+    bool leaveOfferedEarly = false;
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
-        EXPECT_FALSE(Shows(shown, kControlLeave));
-        EXPECT_FALSE(Shows(shown, kControlOk));
+        // The small install may be over before the first look; every look
+        // while it runs must find nothing offered. The status lines the copy
+        // posted are shown in turn after the end; the page is done once the
+        // last one is up.
         WhenReady(
-            shown, [&] { return page->Install().Completed(); },
+            shown,
+            [&] {
+                if (!page->Install().Completed() &&
+                    (Shows(shown, kControlLeave) || Shows(shown, kControlOk))) {
+                    leaveOfferedEarly = true;
+                }
+                return page->Install().Completed() && Utf8(page->StatusLine()) == "更新完成.";
+            },
             [&] {
                 barAtTheEnd = bar->value();
                 EXPECT_TRUE(Shows(shown, kControlLeave));
@@ -138,6 +105,7 @@ TEST_P(InstallPage, InstallsByItselfKeepsTheUserFilesAndOffersTheNextStep) {
             });
     });
     EXPECT_EQ(result, GetParam().expected) << std::hex << "result 0x" << result;
+    EXPECT_FALSE(leaveOfferedEarly) << "離開 or OK offered while the install ran";
     EXPECT_EQ(scene.t.boxes.texts(), std::vector<std::string>{"更新完成"});
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Information);
     EXPECT_EQ(barAtTheEnd, 100);
@@ -149,12 +117,12 @@ TEST_P(InstallPage, InstallsByItselfKeepsTheUserFilesAndOffersTheNextStep) {
         << "離開 removes the work folder";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, InstallPage,
-    testing::Values(InstallRow{"UpdateContentsShowsTheNotes", kControlSecond,
-                               MakeResult(10, kControlSecond)},
-                    InstallRow{"LeaveEndsTheWizard", kControlLeave, kControlCancel}),
-    [](const testing::TestParamInfo<InstallRow>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, InstallPage,
+                         testing::Values(InstallRow{"UpdateContentsShowsTheNotes", kControlSecond,
+                                                    ResultOf(PageEnd::InstallUpdateContents)},
+                                         InstallRow{"LeaveEndsTheWizard", kControlLeave,
+                                                    ResultOf(PageEnd::InstallLeave)}),
+                         CaseName());
 
 TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
     InstallScene scene;
@@ -166,20 +134,20 @@ TEST(InstallPage, ACopyErrorPutsTheUserFilesBackNamesTheBackupAndOffersLeave) {
     image["readme.txt"] = "read me";
     WriteFiles(scene.Image(), image);
     scene.t.boxes.AnswerEveryBoxWith(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
-            shown, [&] { return page->Install().Abandoned(); },
+            shown,
+            [&] {
+                return page->Install().Abandoned() && Utf8(page->StatusLine()) == "更新未完成.";
+            },
             [&] {
                 EXPECT_TRUE(Shows(shown, kControlLeave));
                 EXPECT_FALSE(shown.Button(kControlSecond)->isVisible());
-                EXPECT_EQ(Utf8(page->StatusLine()), "更新未完成.");
                 Press(shown, kControlLeave);
             });
     });
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallLeave));
     const std::vector<std::string> backups = scene.Backups();
     ASSERT_EQ(backups.size(), 1u) << "the backup stays";
     ASSERT_EQ(scene.t.boxes.texts().size(), 2u);
@@ -202,7 +170,7 @@ TEST(InstallPage, AMissingImageLeavesTheCardAloneAndOffersTheNotes) {
             shown, [&] { return !scene.t.boxes.texts().empty(); },
             [&] { Press(shown, kControlSecond); });
     });
-    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallUpdateContents));
     EXPECT_EQ(scene.t.boxes.texts(),
               std::vector<std::string>{"\n" + std::string(LoadString(IDS_SOURCE_FOLDER_MISSING)) +
                                        "\"" + scene.t.state.ExtractRoot + "SDCard\""});
@@ -217,9 +185,7 @@ TEST(InstallPage, ACardThatCannotBeWrittenOffersTheRetryWhichRunsEverythingAgain
     const std::string leftover = scene.card.WriteFile(".qvaTestDir", "locked");
     ASSERT_EQ(chmod(leftover.c_str(), 0444), 0);
     scene.t.boxes.AnswerEveryBoxWith(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     const std::string notWritable = LoadString(IDS_CARD_NOT_WRITABLE);
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
@@ -236,7 +202,7 @@ TEST(InstallPage, ACardThatCannotBeWrittenOffersTheRetryWhichRunsEverythingAgain
                     [&] { Press(shown, kControlSecond); });
             });
     });
-    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallUpdateContents));
     EXPECT_EQ(scene.t.boxes.texts(),
               (std::vector<std::string>{notWritable, notWritable, "更新完成"}));
     EXPECT_EQ(ReadFiles(scene.card.path()), Installed());
@@ -317,9 +283,7 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBackAndName
     scene.t.boxes.Answer(kAnswerNo);
     scene.t.boxes.Answer(kAnswerYes);
     scene.t.boxes.Answer(kAnswerOk);  // the install has stopped
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     bool keptAfterNo = false;
     std::thread opener;
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
@@ -343,7 +307,7 @@ TEST(InstallPage, CloseDuringTheCopyAsksAndYesStopsItWithTheUserFilesBackAndName
     scene.t.page.reset();  // the install puts the user's files back as the page goes
 
     EXPECT_TRUE(keptAfterNo);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     EXPECT_TRUE(stopped);
     const std::vector<std::string> texts = scene.t.boxes.texts();
     ASSERT_EQ(texts.size(), 3u);
@@ -385,9 +349,7 @@ TEST(InstallPage, AStoppedCopyEndsTheWizardWithTheUserFilesBackAndNamesTheBackup
     WriteFiles(scene.Image(), image);
     CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.dat");
     scene.t.boxes.Answer(kAnswerOk);
-    scene.t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(scene.t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
             shown, [&] { return gate.Reached(); },

@@ -114,7 +114,7 @@ TEST(About, F1ShowsTheAboutBoxAndThePageGoesOn) {
     EXPECT_EQ(Utf8(caption), "關於 QUORVA車載式導航更新精靈");
     EXPECT_TRUE(texts.contains(QStringLiteral("Version 2.0.0.34 (Built 20191229)")));
     EXPECT_TRUE(texts.contains(QStringLiteral("QUORVA車載式導航更新精靈")));
-    EXPECT_EQ(result, MakeResult(2, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::WelcomeNext));
 }
 
 TEST(About, ThePagesContextMenuOffersIt) {

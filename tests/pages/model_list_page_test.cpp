@@ -11,6 +11,7 @@
 #include "app/strings.h"
 #include "page_harness.h"
 #include "pages/CModelListDlg.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
 #include "support/test_keys.h"
@@ -101,15 +102,10 @@ std::vector<std::string> Labels(int from, int to) {
     return labels;
 }
 
-struct PagingRow {
-    const char* name;
+struct PagingRow : NamedCase {
     int models;
     std::vector<ListPageView> pages;  // as ▼ leads through them
 };
-
-std::ostream& operator<<(std::ostream& out, const PagingRow& row) {
-    return out << row.name;
-}
 
 class ModelListPaging : public testing::TestWithParam<PagingRow> {};
 
@@ -132,7 +128,7 @@ TEST_P(ModelListPaging, ShowsTenAListPageWithItsIndicator) {
         }
         Press(page, kControlSecond);
     });
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     EXPECT_EQ(seen, row.pages);
     // ▲ leads back through the same pages.
     ASSERT_EQ(backUp.size() + 1, row.pages.size());
@@ -156,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Labels(0, 10), "1/3", false, true},
                    {Labels(10, 20), "2/3", true, true},
                    {Labels(20, 25), "3/3", true, false}}}),
-    [](const testing::TestParamInfo<PagingRow>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(ModelListPage, TheEntryChosenOnALaterListPageIsAskedFor) {
     ModelScene scene(25);
@@ -169,7 +165,7 @@ TEST(ModelListPage, TheEntryChosenOnALaterListPageIsAskedFor) {
         ClickRadio(*third);
         Press(page, kControlOk);
     });
-    EXPECT_EQ(result, MakeResult(7, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListNext));
     const UpdateServiceProcess& service = scene.catalog.service();
     EXPECT_EQ(scene.t.state.UpdateFileUris,
               (TextList{service.FileUrl(kFirstPart), service.FileUrl(kSecondPart),
@@ -183,17 +179,12 @@ TEST(ModelListPage, TheEntryChosenOnALaterListPageIsAskedFor) {
     EXPECT_TRUE(scene.t.boxes.texts().empty());
 }
 
-struct AutoRow {
-    const char* name;
+struct AutoRow : NamedCase {
     int models;
     const char* productId;
     const char* naviSubFolder;
     std::string expectedVersionText;
 };
-
-std::ostream& operator<<(std::ostream& out, const AutoRow& row) {
-    return out << row.name;
-}
 
 class ModelListChoosesItself : public testing::TestWithParam<AutoRow> {};
 
@@ -204,7 +195,7 @@ TEST_P(ModelListChoosesItself, MovesOnWithoutTheUser) {
     scene.t.state.NaviSubFolder = row.naviSubFolder;
     scene.t.Build(6);
     const uint32_t result = RunPage(*scene.t.page, [](CKioskDialog&) {});
-    EXPECT_EQ(result, MakeResult(7, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(scene.t.state.UpdateVersionText, row.expectedVersionText);
     EXPECT_EQ(scene.t.state.SrcFileNames, (TextList{kFirstPart, kProgram}));
     EXPECT_TRUE(scene.t.boxes.texts().empty());
@@ -216,20 +207,13 @@ INSTANTIATE_TEST_SUITE_P(Pages, ModelListChoosesItself,
                                                  "KLTRU27", "\\KT_Way\\NAVI", "【豐田】- M1"},
                                          AutoRow{"Kltru27OtherwiseTakesTheFirst", 3, "KLTRU27",
                                                  "\\KT_Way", "【豐田】- M0"}),
-                         [](const testing::TestParamInfo<AutoRow>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
-struct LatestRow {
-    const char* name;
+struct LatestRow : NamedCase {
     int cardMapDate;
     int answer;  // 0: no question expected
     uint32_t expected;
 };
-
-std::ostream& operator<<(std::ostream& out, const LatestRow& row) {
-    return out << row.name;
-}
 
 class ModelListLatestMaps : public testing::TestWithParam<LatestRow> {};
 
@@ -257,12 +241,14 @@ TEST_P(ModelListLatestMaps, AsksWhetherToLeave) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, ModelListLatestMaps,
-    testing::Values(LatestRow{"OlderMapsAreNotAsked", 2401, 0, MakeResult(7, kControlOk)},
-                    LatestRow{"SameMapsYesEndsTheWizard", 2403, kAnswerYes, kControlCancel},
-                    LatestRow{"SameMapsNoGoesOn", 2403, kAnswerNo, MakeResult(7, kControlOk)}),
-    [](const testing::TestParamInfo<LatestRow>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, ModelListLatestMaps,
+                         testing::Values(LatestRow{"OlderMapsAreNotAsked", 2401, 0,
+                                                   ResultOf(PageEnd::ModelListNext)},
+                                         LatestRow{"SameMapsYesEndsTheWizard", 2403, kAnswerYes,
+                                                   ResultOf(PageEnd::ModelListAlreadyLatest)},
+                                         LatestRow{"SameMapsNoGoesOn", 2403, kAnswerNo,
+                                                   ResultOf(PageEnd::ModelListNext)}),
+                         CaseName());
 
 TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
     ModelScene scene(2);
@@ -277,7 +263,7 @@ TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
         Press(page, kControlSecond);
     });
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
     EXPECT_TRUE(scene.t.state.UpdateFileUris.empty());
@@ -298,7 +284,7 @@ TEST(ModelListPage, AnUnsignedListIsRefusedInABoxWhenAKeyIsSet) {
         Press(page, kControlSecond);
     });
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
     EXPECT_EQ(scene.t.boxes.boxes()[0].text, LoadString(IDS_UPDATE_LIST_UNSIGNED));
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
@@ -313,7 +299,7 @@ TEST(ModelListPage, WithoutModelsOnlyBackLeadsOn) {
         EXPECT_EQ(page.Control(700), nullptr);
         Press(page, kControlSecond);
     });
-    EXPECT_EQ(result, MakeResult(4, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(OptionPage, OpensWithTheStoredChoicesAndAClickTogglesTheImage) {
             EXPECT_EQ(poi->ShownImageSize(), QSize(33, 33));
             Press(page, kControlOk);
         });
-        EXPECT_EQ(result, MakeResult(13, kControlOk));
+        EXPECT_EQ(result, ResultOf(PageEnd::OptionsNext));
         EXPECT_EQ(t.state.KeepMyPoi, c.keepMyPoi ? 0 : 1);
         EXPECT_EQ(t.state.KeepRecent, c.keepRecent);
     }
@@ -57,7 +57,7 @@ TEST(OptionPage, AnAndroidPackageOffersOneBoxAndNextDropsTheRecentDestinations) 
         EXPECT_FALSE(Options(t).RecentCheck()->isVisible());
         Press(page, kControlOk);
     });
-    EXPECT_EQ(result, MakeResult(13, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::OptionsNext));
     EXPECT_EQ(t.state.KeepMyPoi, 1);
     EXPECT_EQ(t.state.KeepRecent, 0);
 }

@@ -43,7 +43,7 @@ TEST(PageFactory, APageHandsItsPlaceOnOnlyWhenANextPageFollows) {
     first.Build(3);
     first.page->move(120, 80);
     EXPECT_EQ(RunPage(*first.page, [](CKioskDialog& page) { Press(page, kControlOk); }),
-              MakeResult(4, kControlOk));
+              ResultOf(PageEnd::NoticeNext));
     EXPECT_EQ(first.rect.left, 120);
     EXPECT_EQ(first.rect.top, 80);
     EXPECT_GT(first.rect.right, first.rect.left);
@@ -58,7 +58,7 @@ TEST(PageFactory, APageHandsItsPlaceOnOnlyWhenANextPageFollows) {
     EXPECT_EQ(second.page->pos(), QPoint(120, 80));
     const SharedRect opened = second.rect;
     EXPECT_EQ(RunPage(*second.page, [](CKioskDialog& page) { page.close(); }),
-              MakeResult(1, kControlCancel));
+              ResultOf(PageEnd::LicenceCancel));
     EXPECT_EQ(second.rect.left, opened.left);
     EXPECT_EQ(second.rect.right, opened.right);
 }
@@ -75,7 +75,7 @@ TEST(PageFactory, TheCloseBoxAsksBeforeLeavingAndNoKeepsThePage) {
         page.close();
     });
     EXPECT_TRUE(keptAfterNo);
-    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(result, kResultEndsWizard);
     EXPECT_EQ(t.boxes.texts(), (std::vector<std::string>{LoadString(IDS_CONFIRM_LEAVE),
                                                          LoadString(IDS_CONFIRM_LEAVE)}));
 }

@@ -7,20 +7,12 @@
 #include <QSet>
 
 #include "page_harness.h"
+#include "page_pictures.h"
 #include "pages/CAboutDlg.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
-
-// build/page-shots beside the test's folder (build/tests), or QUORVA_PAGE_SHOTS.
-QString ShotsFolder() {
-    const QByteArray chosen = qgetenv("QUORVA_PAGE_SHOTS");
-    const QString folder =
-        chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../page-shots")
-                         : QString::fromLocal8Bit(chosen);
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
 
 // Shows the widget, lets its posted messages run, and pictures it.
 QImage Picture(QWidget& widget) {
@@ -65,16 +57,12 @@ QColor WindowColour() {
     return App().palette().color(QPalette::Window);
 }
 
-struct ShotCase {
-    const char* name;
+struct ShotCase : NamedCase {
+    const char* file;  // the picture's name
     int page;
     int failReason;
     int androidPackage;
 };
-
-std::ostream& operator<<(std::ostream& out, const ShotCase& c) {
-    return out << c.name;
-}
 
 class PageShot : public testing::TestWithParam<ShotCase> {};
 
@@ -92,36 +80,33 @@ TEST_P(PageShot, RendersItsSkinAndIsSavedForALook) {
     t.state.FirstExtractFolder = "Z:" + folder.path() + "/x/";
     t.Build(c.page);
     const QImage image = Picture(*t.page);
-    EXPECT_EQ(SkinProblems(image, WindowColour()), "") << c.name;
-    EXPECT_TRUE(image.save(ShotsFolder() + QStringLiteral("/%1.png").arg(c.name)));
+    EXPECT_EQ(SkinProblems(image, WindowColour()), "") << c.file;
+    EXPECT_TRUE(SavePicture(image, c.file)) << c.file;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, PageShot,
-    testing::Values(ShotCase{"page01-welcome", 1, 0, 0}, ShotCase{"page02-licence", 2, 0, 0},
-                    ShotCase{"page03-notice", 3, 0, 0},
-                    ShotCase{"page05-card-failure-read-only", 5, 1, 0},
-                    ShotCase{"page05-card-failure-no-map-data", 5, 0, 0},
-                    ShotCase{"page05-card-failure-no-update", 5, 4, 0},
-                    ShotCase{"page05-card-failure-model-not-supported", 5, 5, 0},
-                    ShotCase{"page10-release-notes", 10, 0, 0},
-                    ShotCase{"page11-options", 11, 0, 0},
-                    ShotCase{"page11-options-android", 11, 0, 1},
-                    ShotCase{"page12-insert-card", 12, 0, 0}, ShotCase{"page14-trv5", 14, 0, 0}),
-    [](const testing::TestParamInfo<ShotCase>& param) {
-        std::string name = param.param.name;
-        for (char& ch : name) {
-            ch = ch == '-' ? '_' : ch;
-        }
-        return name;
-    });
+    testing::Values(ShotCase{"Welcome", "page01-welcome", 1, 0, 0},
+                    ShotCase{"Licence", "page02-licence", 2, 0, 0},
+                    ShotCase{"Notice", "page03-notice", 3, 0, 0},
+                    ShotCase{"CardFailureReadOnly", "page05-card-failure-read-only", 5, 1, 0},
+                    ShotCase{"CardFailureNoMapData", "page05-card-failure-no-map-data", 5, 0, 0},
+                    ShotCase{"CardFailureNoUpdate", "page05-card-failure-no-update", 5, 4, 0},
+                    ShotCase{"CardFailureModelNotSupported",
+                             "page05-card-failure-model-not-supported", 5, 5, 0},
+                    ShotCase{"ReleaseNotes", "page10-release-notes", 10, 0, 0},
+                    ShotCase{"Options", "page11-options", 11, 0, 0},
+                    ShotCase{"OptionsAndroid", "page11-options-android", 11, 0, 1},
+                    ShotCase{"InsertCard", "page12-insert-card", 12, 0, 0},
+                    ShotCase{"Trv5", "page14-trv5", 14, 0, 0}),
+    CaseName());
 
 TEST(AboutShot, RendersItsGroundAndIsSavedForALook) {
     App();
     CAboutDlg about;
     const QImage image = Picture(about);
     EXPECT_EQ(SkinProblems(image, WindowColour()), "");
-    EXPECT_TRUE(image.save(ShotsFolder() + QStringLiteral("/about.png")));
+    EXPECT_TRUE(SavePicture(image, "about"));
 }
 
 // The check above must catch a page whose skin is missing.

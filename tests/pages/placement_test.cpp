@@ -2,21 +2,17 @@
 
 #include "app/page_table.h"
 #include "page_harness.h"
+#include "support/named_case.h"
 
 namespace {
 
 enum class Rule { Always, WhenSet };
 
-struct PlacementCase {
-    const char* name;
+struct PlacementCase : NamedCase {
     int page;
     Rule rule;
     int nextControl;  // a control that ends the page towards a next page, 0 for none
 };
-
-std::ostream& operator<<(std::ostream& out, const PlacementCase& c) {
-    return out << c.name;
-}
 
 class PagePlacement : public testing::TestWithParam<PlacementCase> {};
 
@@ -91,8 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Pages, PagePlacement,
                                          PlacementCase{"Options", 11, Rule::Always, 1},
                                          PlacementCase{"InsertCard", 12, Rule::Always, 1},
                                          PlacementCase{"Trv5", 14, Rule::WhenSet, 1000}),
-                         [](const testing::TestParamInfo<PlacementCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

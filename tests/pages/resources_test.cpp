@@ -7,6 +7,7 @@
 #include "pages/DialogTemplate.h"
 #include "pages/PageResources.h"
 #include "platform/code_page.h"
+#include "support/named_case.h"
 
 namespace {
 
@@ -70,15 +71,10 @@ TEST(DialogTemplates, EveryDialogOfTheWizardIsThereWithItsControls) {
     EXPECT_EQ(DialogTemplateOf(311).Find(1)->kind, ControlKind::DefPushButton);
 }
 
-struct BadTemplate {
-    const char* name;
+struct BadTemplate : NamedCase {
     const char* text;
     const char* error;
 };
-
-std::ostream& operator<<(std::ostream& out, const BadTemplate& c) {
-    return out << c.name;
-}
 
 class MalformedTemplates : public testing::TestWithParam<BadTemplate> {};
 
@@ -107,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadTemplate{"DuplicateDialog", "DIALOG 1 10 10 \"\"\nEND\nDIALOG 1 10 10 \"\"\nEND\n",
                     "line 3: dialog 1 is defined twice"},
         BadTemplate{"NoEnd", "DIALOG 7 10 10 \"\"\n", "dialog 7 has no END"}),
-    [](const testing::TestParamInfo<BadTemplate>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(DialogTemplates, ControlsWithoutAnIdMayRepeatAndKeepTheirOrder) {
     std::string error;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/page_table.h"
+#include "install_scene.h"
 #include "page_harness.h"
 #include "pages/CDownLoadDlg.h"
 #include "pages/CInstallToCardDlg.h"
@@ -84,7 +85,7 @@ TEST(Responsiveness, DownloadPageAnswersWhileASlowDownloadRuns) {
     const uint32_t result = RunPage(
         *page, [](CKioskDialog&) {}, 60000);
     ASSERT_TRUE(WaitForWorkerEnd(page->Worker()));
-    EXPECT_EQ(result, MakeResult(8, kControlOk));
+    EXPECT_EQ(result, ResultOf(PageEnd::DownloadNext));
     EXPECT_GT(probe.ticks(), 100) << "the download took a while";
     testing::Test::RecordProperty("worst_late_ms", static_cast<int>(probe.worstLateMs()));
     EXPECT_LE(probe.worstLateMs(), kLateLimitMs);
@@ -95,30 +96,17 @@ TEST(Responsiveness, InstallPageAnswersWhileALargeImageIsCopied) {
     if (testing::Test::IsSkipped()) {
         return;
     }
-    TestFolder card;
-    TestFolder work;
-    TestFolder appData;
-    ScopedDrive drive('E', card.path());
-    ScopedEnvironment data("XDG_DATA_HOME", appData.path());
+    InstallScene scene;
+    PageUnderTest& t = scene.t;
     std::map<std::string, std::string> image;
     const std::string block = RarLikeBody(4 << 20, 4);
     for (int i = 0; i < 48; ++i) {
         image["KT_Way/Maps/big" + std::to_string(i) + ".dat"] = block;
     }
-    WriteFiles(work.path() + "/SDCard", image);
-    WriteFiles(card.path(), {{"KT_Way/Maps/old.hdr", "old"}, {"KT_Way/Save/QVAPOI17.dat", "poi"}});
-    PageUnderTest t;
-    t.state.DriveRoot = "E:";
-    t.state.SDCardFolder = "SDCard";
-    t.state.ExtractRoot = WindowsFolder(work.path());
-    t.state.NaviFolder = "\\KT_Way";
-    t.state.NaviSubFolder = "\\KT_Way";
-    t.state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
-    t.state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
+    WriteFiles(scene.Image(), image);
+    scene.WriteSmallCard();
     t.boxes.Answer(kAnswerOk);
-    t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     LatenessProbe probe(page);
     std::vector<int> positions;
     auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
@@ -132,10 +120,10 @@ TEST(Responsiveness, InstallPageAnswersWhileALargeImageIsCopied) {
                 [&] { Press(shown, kControlSecond); }, 120000);
         },
         150000);
-    EXPECT_EQ(result, MakeResult(10, kControlSecond));
+    EXPECT_EQ(result, ResultOf(PageEnd::InstallUpdateContents));
     EXPECT_GT(positions.size(), 5u) << "the bar moved on the way";
     size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(card.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scene.card.path())) {
         files += entry.is_regular_file() ? 1 : 0;
     }
     EXPECT_EQ(files, image.size() + 1) << "the image and the user's file";

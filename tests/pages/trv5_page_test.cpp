@@ -3,19 +3,15 @@
 #include "app/page_table.h"
 #include "page_harness.h"
 #include "pages/page_texts.h"
+#include "support/named_case.h"
 
 namespace {
 
-struct ChoiceCase {
-    const char* name;
+struct ChoiceCase : NamedCase {
     std::vector<tagVersion> versions;
     int control;
     const char* modelCode;  // ModelCode after the answer (it starts as "TR8")
 };
-
-std::ostream& operator<<(std::ostream& out, const ChoiceCase& c) {
-    return out << c.name;
-}
 
 class Trv5Choice : public testing::TestWithParam<ChoiceCase> {};
 
@@ -26,7 +22,7 @@ TEST_P(Trv5Choice, SetsTheModelCodeOfTheAnswerAndGoesToTheModelList) {
     t.state.VersionList = c.versions;
     t.Build(14);
     const uint32_t result = RunPage(*t.page, [&c](CKioskDialog& page) { Press(page, c.control); });
-    EXPECT_EQ(result, MakeResult(6, c.control));
+    EXPECT_EQ(result, ResultOf(c.control == kControlOk ? PageEnd::Trv5Yes : PageEnd::Trv5No));
     EXPECT_EQ(t.state.ModelCode, c.modelCode);
     // The list itself is left as it was.
     EXPECT_EQ(t.state.VersionList.size(), c.versions.size());
@@ -44,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{
             "AnEmptyTextStopsTheWalk", {{"TR27", 0}, {"", 5}, {"TRV5", 1}}, kControlOk, "TR8"},
         ChoiceCase{"NoEntryWithTheNumberLeavesItAsItWas", {{"TR27", 0}}, kControlOk, "TR8"}),
-    [](const testing::TestParamInfo<ChoiceCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(Trv5Page, AsksTheQuestionAndSaysWhatEachAnswerDoes) {
     PageUnderTest t;

@@ -6,6 +6,7 @@
 #include "page_harness.h"
 #include "pages/CUpdateNoteDlg.h"
 #include "pages/release_note.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -28,17 +29,12 @@ const Candidate kDataMapsTw{"ex/SDCard/Navi/Maps/TW/Release Note.txt",
                             "\xFF\xFE\x2c\x7b\xdb\x56\xfd\x4e",  // 第四份 in UTF-16LE
                             "第四份"};
 
-struct OrderCase {
-    const char* name;
+struct OrderCase : NamedCase {
     std::vector<const Candidate*> present;
     bool withPoiFormat;
     bool withDestDir;
     const Candidate* shown;  // null: the "no release note" text
 };
-
-std::ostream& operator<<(std::ostream& out, const OrderCase& c) {
-    return out << c.name;
-}
 
 class ReleaseNoteOrder : public testing::TestWithParam<OrderCase> {};
 
@@ -90,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{
             "WithoutDestDirTheSecondIsSkipped", {&kDestTw, &kDataMaps}, true, false, &kDataMaps},
         OrderCase{"WithoutPoiFormatNoDataRoot", {&kDataMaps, &kDataMapsTw}, false, true, nullptr}),
-    [](const testing::TestParamInfo<OrderCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(ReleaseNoteCandidates, DataRootIsThePoiPathBeforeSaveInUpperCase) {
     WizardState state;
@@ -119,15 +115,10 @@ TEST(ReleaseNoteCandidates, NothingIsLookedForInTheCurrentFolder) {
     EXPECT_TRUE(ReleaseNoteCandidates(state).empty());
 }
 
-struct DecodeCase {
-    const char* name;
+struct DecodeCase : NamedCase {
     std::string bytes;
     std::string text;
 };
-
-std::ostream& operator<<(std::ostream& out, const DecodeCase& c) {
-    return out << c.name;
-}
 
 class ReleaseNoteDecoding : public testing::TestWithParam<DecodeCase> {};
 
@@ -152,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "b",
                    "a\uFFFDb"},
         DecodeCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<DecodeCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(Utf8Check, RefusesOverlongSurrogateAndTruncatedForms) {
     EXPECT_TRUE(IsValidUtf8("圖 a \U0001F697"));

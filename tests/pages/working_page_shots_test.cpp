@@ -13,7 +13,9 @@
 #include <thread>
 
 #include "app/page_table.h"
+#include "install_scene.h"
 #include "page_harness.h"
+#include "page_pictures.h"
 #include "pages/CDecompressDlg.h"
 #include "pages/CDownLoadDlg.h"
 #include "pages/CInstallToCardDlg.h"
@@ -25,15 +27,6 @@
 
 namespace {
 
-QString ShotsFolder() {
-    const QByteArray chosen = qgetenv("QUORVA_PAGE_SHOTS");
-    const QString folder =
-        chosen.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../page-shots")
-                         : QString::fromLocal8Bit(chosen);
-    QDir().mkpath(folder);
-    return QDir(folder).absolutePath();
-}
-
 // Pictures the page as it is now and checks that it shows its skin.
 void Shoot(CKioskDialog& page, const char* name) {
     const QImage image = page.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -41,7 +34,7 @@ void Shoot(CKioskDialog& page, const char* name) {
     EXPECT_EQ(image.size(), QSize(639, 480)) << name;
     // The skin's top band is dark blue, its body a lighter blue.
     EXPECT_LT(qBlue(image.pixel(4, 4)), 80) << name;
-    EXPECT_TRUE(image.save(ShotsFolder() + QStringLiteral("/%1.png").arg(name))) << name;
+    EXPECT_TRUE(SavePicture(image, name)) << name;
 }
 
 TEST(WorkingPageShots, CardPageWithTwoCards) {
@@ -209,33 +202,18 @@ TEST(WorkingPageShots, DecompressPageFailed) {
 // The install of a card image, pictured while the copy is held part-way at a
 // named pipe in the image, and once it has finished.
 TEST(WorkingPageShots, InstallPageCopyingAndDone) {
-    TestFolder card;
-    TestFolder work;
-    TestFolder appData;
-    ScopedDrive drive('E', card.path());
-    ScopedEnvironment data("XDG_DATA_HOME", appData.path());
+    InstallScene scene;
+    PageUnderTest& t = scene.t;
     std::map<std::string, std::string> image;
     for (int i = 0; i < 12; ++i) {
         image["KT_Way/Maps/a" + std::to_string(10 + i) + ".pak"] = RarLikeBody(1 << 20, i);
         image["KT_Way/Maps/c" + std::to_string(10 + i) + ".pak"] = RarLikeBody(1 << 20, i);
     }
-    WriteFiles(work.path() + "/SDCard", image);
-    CopyGate gate(work.path() + "/SDCard/KT_Way/Maps/b-gate.pak");
-    WriteFiles(card.path(), {{"KT_Way/Maps/old.hdr", "old"}, {"KT_Way/Save/QVAPOI17.dat", "poi"}});
-    PageUnderTest t;
-    t.state.DriveRoot = "E:";
-    t.state.SelectedDriveText = "E:\\ [卸除式存放裝置]    儲存卡容量: 7.46Gb";
-    t.state.UpdateVersionText = "【豐田】- Altis";
-    t.state.SDCardFolder = "SDCard";
-    t.state.ExtractRoot = WindowsFolder(work.path());
-    t.state.NaviFolder = "\\KT_Way";
-    t.state.NaviSubFolder = "\\KT_Way";
-    t.state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
-    t.state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
+    WriteFiles(scene.Image(), image);
+    CopyGate gate(scene.Image() + "/KT_Way/Maps/b-gate.pak");
+    scene.WriteSmallCard();
     t.boxes.Answer(kAnswerOk);
-    t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     auto* bar = page->ControlAs<QProgressBar>(CInstallToCardDlg::kProgressBar);
     RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
@@ -247,8 +225,13 @@ TEST(WorkingPageShots, InstallPageCopyingAndDone) {
             [&] {
                 Shoot(shown, "page13-copying");
                 gate.Release();
+                // The last status line shows once the copy's queued ones have.
                 WhenReady(
-                    shown, [&] { return page->Install().Completed(); },
+                    shown,
+                    [&] {
+                        return page->Install().Completed() &&
+                               page->StatusLine() == QStringLiteral("更新完成.");
+                    },
                     [&] {
                         Shoot(shown, "page13-done");
                         shown.EndPage(0);
@@ -264,31 +247,15 @@ namespace {
 // The install after a copy error: the user's files are back, the box named
 // the backup, and "離開" is what is left.
 TEST(WorkingPageShots, InstallPageAfterACopyError) {
-    TestFolder card;
-    TestFolder work;
-    TestFolder appData;
-    ScopedDrive drive('E', card.path());
-    ScopedEnvironment data("XDG_DATA_HOME", appData.path());
-    WriteFiles(work.path() + "/SDCard",
-               {{"KT_Way/Maps/new.hdr", "new"}, {"readme.txt", "read me"}});
+    InstallScene scene;
+    PageUnderTest& t = scene.t;
+    WriteFiles(scene.Image(), {{"KT_Way/Maps/new.hdr", "new"}, {"readme.txt", "read me"}});
     // A folder stands where the image has a file.
-    WriteFiles(card.path(), {{"KT_Way/Maps/old.hdr", "old"},
-                             {"KT_Way/Save/QVAPOI17.dat", "poi"},
-                             {"readme.txt/keep.txt", "in the way"}});
-    PageUnderTest t;
-    t.state.DriveRoot = "E:";
-    t.state.SelectedDriveText = "E:\\ [卸除式存放裝置]    儲存卡容量: 7.46Gb";
-    t.state.UpdateVersionText = "【豐田】- Altis";
-    t.state.SDCardFolder = "SDCard";
-    t.state.ExtractRoot = WindowsFolder(work.path());
-    t.state.NaviFolder = "\\KT_Way";
-    t.state.NaviSubFolder = "\\KT_Way";
-    t.state.DestDir = {"\\KT_Way\\Maps\\", "\\"};
-    t.state.MyPoiPathFormat = "%sSave\\QVAPOI17.dat";
+    WriteFiles(scene.card.path(), {{"KT_Way/Maps/old.hdr", "old"},
+                                   {"KT_Way/Save/QVAPOI17.dat", "poi"},
+                                   {"readme.txt/keep.txt", "in the way"}});
     t.boxes.AnswerEveryBoxWith(kAnswerOk);
-    t.Build(13);
-    auto* page = qobject_cast<CInstallToCardDlg*>(t.page.get());
-    ASSERT_NE(page, nullptr);
+    CInstallToCardDlg* page = &scene.BuildPage();
     RunPage(*page, [&](CKioskDialog& shown) {
         WhenReady(
             shown, [&] { return page->Install().Abandoned(); },

@@ -6,16 +6,13 @@
 #include <ostream>
 #include <string>
 
+#include "support/named_case.h"
+
 namespace {
 
-struct TextCase {
-    const char* name;
+struct TextCase : NamedCase {
     const char* utf8;
 };
-
-void PrintTo(const TextCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ProgramTexts : public testing::TestWithParam<TextCase> {};
 
@@ -43,17 +40,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"StopQuestion",
                  "注意!更新精靈正在執行中\n您確定要中斷目前的動作並離開本更新安裝精靈?"},
         TextCase{"PathWithChinese", "更新精靈\\SDCard\\地圖.rar"}),
-    [](const testing::TestParamInfo<TextCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
-struct BytesCase {
-    const char* name;
+struct BytesCase : NamedCase {
     std::string utf8;
     std::string big5;
 };
-
-void PrintTo(const BytesCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class KnownBig5Bytes : public testing::TestWithParam<BytesCase> {};
 
@@ -71,17 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BytesCase{"TrailIsBackslash", "許", "\xB3\x5C"},
                     BytesCase{"Ascii", "Maps\\ABC.hdr", "Maps\\ABC.hdr"},
                     BytesCase{"Empty", "", ""}),
-    [](const testing::TestParamInfo<BytesCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
-struct LossyCase {
-    const char* name;
+struct LossyCase : NamedCase {
     std::string input;
     std::string expected;
 };
-
-void PrintTo(const LossyCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class InvalidBig5 : public testing::TestWithParam<LossyCase> {};
 
@@ -103,9 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Bytes, InvalidBig5,
                                                    "C",
                                                    "?\nC"},
                                          LossyCase{"Mixed", "\xBE\xC9\xFF\xAF\xE8", "導?航"}),
-                         [](const testing::TestParamInfo<LossyCase>& c) {
-                             return std::string(c.param.name);
-                         });
+                         CaseName());
 
 class Unrepresentable : public testing::TestWithParam<LossyCase> {};
 
@@ -116,21 +101,21 @@ TEST_P(Unrepresentable, OneQuestionMarkPerCharacter) {
     EXPECT_FALSE(lossless);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, Unrepresentable,
-    testing::Values(LossyCase{"Emoji",
-                              "a\xF0\x9F\x98\x80"
-                              "b",
-                              "a?b"},
-                    LossyCase{"Hangul",
-                              "\xED\x95\x9C"
-                              "1",
-                              "?1"},
-                    LossyCase{"EmojiBesideChinese", "導\xF0\x9F\x98\x80航", "\xBE\xC9?\xAF\xE8"},
-                    LossyCase{"BrokenUtf8", "x\xC3(", "x?("},
-                    LossyCase{"LoneContinuation", "\x80z", "?z"},
-                    LossyCase{"CutAtEnd", "ok\xE5\xB0", "ok?"}),
-    [](const testing::TestParamInfo<LossyCase>& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Characters, Unrepresentable,
+                         testing::Values(LossyCase{"Emoji",
+                                                   "a\xF0\x9F\x98\x80"
+                                                   "b",
+                                                   "a?b"},
+                                         LossyCase{"Hangul",
+                                                   "\xED\x95\x9C"
+                                                   "1",
+                                                   "?1"},
+                                         LossyCase{"EmojiBesideChinese", "導\xF0\x9F\x98\x80航",
+                                                   "\xBE\xC9?\xAF\xE8"},
+                                         LossyCase{"BrokenUtf8", "x\xC3(", "x?("},
+                                         LossyCase{"LoneContinuation", "\x80z", "?z"},
+                                         LossyCase{"CutAtEnd", "ok\xE5\xB0", "ok?"}),
+                         CaseName());
 
 TEST(CodePages, LosslessFlagIsOptional) {
     EXPECT_EQ(platform::Utf8ToCp950("\xF0\x9F\x98\x80"), "?");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 
@@ -14,15 +15,10 @@ namespace {
 using platform::DriveKind;
 using platform::DriveMapping;
 
-struct DriveListCase {
-    const char* name;
+struct DriveListCase : NamedCase {
     const char* text;
     std::vector<std::pair<char, std::string>> expected;
 };
-
-void PrintTo(const DriveListCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DriveListParsing : public testing::TestWithParam<DriveListCase> {};
 
@@ -51,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         DriveListCase{"TwoLetters", "EE:=/a", {}}, DriveListCase{"DigitLetter", "1:=/a", {}},
         DriveListCase{"NoFolder", "E:=", {}}, DriveListCase{"RelativeFolder", "E:=media/card", {}},
         DriveListCase{"MalformedBesideGood", "garbage;F:=/ok;:=/x", {{'F', "/ok"}}}),
-    [](const testing::TestParamInfo<DriveListCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST(DriveTable, SetFindAndRemoveADrive) {
     ScopedDrive keepQ('Q', std::nullopt);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/win_error.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
@@ -53,15 +54,10 @@ class FileSystem : public testing::Test {
     ScopedDrive unknown_{'Q', std::nullopt};
 };
 
-struct ErrorCase {
-    const char* name;
+struct ErrorCase : NamedCase {
     std::function<uint32_t()> operation;
     uint32_t expected;
 };
-
-void PrintTo(const ErrorCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 uint32_t OpenFile(const char* path, File::Mode mode) {
     File file;
@@ -178,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kErrorSuccess},
         ErrorCase{"OpenOnUnknownDrive", [] { return OpenFile("Q:\\x", Mode::Read); },
                   kErrorPathNotFound}),
-    [](const testing::TestParamInfo<ErrorCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST_F(FileSystem, FailedOperationsLeaveFilesAlone) {
     // The refusals above must not have touched anything on the way.

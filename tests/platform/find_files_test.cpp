@@ -9,6 +9,7 @@
 
 #include "platform/file_system.h"
 #include "platform/win_error.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
@@ -55,16 +56,11 @@ class Enumeration : public testing::Test {
     ScopedDrive unknown_{'Q', std::nullopt};
 };
 
-struct ListCase {
-    const char* name;
+struct ListCase : NamedCase {
     const char* pattern;
     uint32_t error;
     std::vector<std::string> names;
 };
-
-void PrintTo(const ListCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class Listings : public Enumeration, public testing::WithParamInterface<ListCase> {};
 
@@ -100,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"FileAsFolder", "E:\\Maps\\x.key\\*.*", platform::kErrorPathNotFound, {}},
         ListCase{"UnknownDrive", "Q:\\*.*", platform::kErrorPathNotFound, {}},
         ListCase{"NothingAfterSeparator", "E:\\Maps\\", platform::kErrorFileNotFound, {}}),
-    [](const testing::TestParamInfo<ListCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST_F(Enumeration, EntriesCarryTheirAttributesAndSizes) {
     std::vector<FindData> entries;

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
@@ -44,14 +45,9 @@ std::vector<std::string> EntriesBelow(const std::string& root) {
     return entries;
 }
 
-struct InvalidCase {
-    const char* name;
+struct InvalidCase : NamedCase {
     const char* path;
 };
-
-void PrintTo(const InvalidCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class InvalidPathTest : public testing::TestWithParam<InvalidCase> {};
 
@@ -95,9 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, InvalidPathTest,
                                          InvalidCase{"ColonInTheFileName", "E:\\a:b.dat"},
                                          InvalidCase{"ColonInAFolderName", "E:\\a:\\x.dat"},
                                          InvalidCase{"SecondDrive", "E:\\C:\\x.dat"}),
-                         [](const testing::TestParamInfo<InvalidCase>& c) {
-                             return std::string(c.param.name);
-                         });
+                         CaseName());
 
 TEST(InvalidNames, AFolderLookupRefusesANameHoldingAColon) {
     TestFolder card;

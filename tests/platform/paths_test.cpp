@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/win_error.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
@@ -22,16 +23,11 @@ std::string OnZ(const std::string& linuxPath) {
     return result;
 }
 
-struct SplitCase {
-    const char* name;
+struct SplitCase : NamedCase {
     const char* path;
     char drive;
     std::vector<std::string> components;
 };
-
-void PrintTo(const SplitCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class PathSplitting : public testing::TestWithParam<SplitCase> {};
 
@@ -54,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"DotAndDotDot", "E:\\a\\.\\b\\..\\c", 'E', {"a", "c"}},
         SplitCase{"DotDotStopsAtRoot", "E:\\..\\..\\etc", 'E', {"etc"}},
         SplitCase{"DotDotAfterClimb", "E:\\a\\..\\..\\..\\b\\..", 'E', {}}),
-    [](const testing::TestParamInfo<SplitCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // A card folder on drive E with a case-sensitive layout.
 class NativePaths : public testing::Test {
@@ -69,16 +65,11 @@ class NativePaths : public testing::Test {
     std::string root_;
 };
 
-struct NativeCase {
-    const char* name;
+struct NativeCase : NamedCase {
     const char* windowsPath;
     const char* expectedBelowRoot;  // "" is the drive's folder itself
     bool driveRoot;
 };
-
-void PrintTo(const NativeCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class NativePathForms : public NativePaths, public testing::WithParamInterface<NativeCase> {};
 
@@ -108,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         NativeCase{"DotDotCannotLeave", "E:\\..\\..\\etc", "/etc", false},
         NativeCase{"DotDotInside", "E:\\Maps\\..\\..\\Maps\\.\\abc.hdr", "/Maps/ABC.hdr", false},
         NativeCase{"DotDotToRoot", "E:\\Maps\\..", "", true}),
-    [](const testing::TestParamInfo<NativeCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST_F(NativePaths, ExactCaseWinsOverOtherSpellings) {
     folder_.WriteFile("card/Maps/abc.hdr", "lower");
@@ -138,15 +129,10 @@ TEST_F(NativePaths, ZIsTheLinuxRoot) {
     EXPECT_EQ(platform::ToNativePath(OnZ(root_) + "\\maps\\abc.hdr").path, root_ + "/Maps/ABC.hdr");
 }
 
-struct WindowsCase {
-    const char* name;
+struct WindowsCase : NamedCase {
     const char* belowFolder;  // Linux path below the test folder
     const char* expected;     // "" means: the test folder's path on Z: plus belowFolder
 };
-
-void PrintTo(const WindowsCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class WindowsPathForms : public NativePaths, public testing::WithParamInterface<WindowsCase> {};
 
@@ -173,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WindowsCase{"DoubledSlashes", "/card//Maps//ABC.hdr", "E:\\Maps\\ABC.hdr"},
                     WindowsCase{"SimilarPrefixIsNotTheDrive", "/cardboard/x", ""},
                     WindowsCase{"OutsideEveryDrive", "/other/x", ""}),
-    [](const testing::TestParamInfo<WindowsCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST(WindowsPaths, LinuxRootIsZ) {
     EXPECT_EQ(platform::ToWindowsPath("/"), "Z:\\");

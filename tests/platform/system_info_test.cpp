@@ -13,6 +13,7 @@
 #include "platform/known_folders.h"
 #include "platform/local_time.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
@@ -109,8 +110,7 @@ TEST(Guids, HaveRegistryFormAndDiffer) {
     }
 }
 
-struct KnownFolderCase {
-    const char* name;
+struct KnownFolderCase : NamedCase {
     platform::KnownFolder folder;
     const char* variable;
     const char* underHome;
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "XDG_DATA_HOME", "/.local/share"},
                     KnownFolderCase{"RoamingAppData", platform::KnownFolder::RoamingAppData,
                                     "XDG_CONFIG_HOME", "/.config"}),
-    [](const testing::TestParamInfo<KnownFolderCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST(KnownFolders, CommonAppDataIsVarLib) {
     EXPECT_EQ(platform::KnownFolderPath(platform::KnownFolder::CommonAppData), "Z:\\var\\lib");

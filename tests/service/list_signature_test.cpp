@@ -10,6 +10,7 @@
 
 #include "list_signature.h"
 #include "service/list_signature_check.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 #include "support/test_folder.h"
 #include "support/test_keys.h"
@@ -68,8 +69,7 @@ TEST_F(ListSignatureTest, CoversTheDomainTheQueryAndTheBody) {
     EXPECT_EQ(UpdateListSignature(*signing, kQuery, kBody), signedByTool.output + "\n");
 }
 
-struct TamperCase {
-    const char* name;
+struct TamperCase : NamedCase {
     std::string query;
     std::string body;
     // Applied to the signature line the signer wrote.
@@ -78,10 +78,6 @@ struct TamperCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const TamperCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 std::string AsWritten(std::string line) {
     return line;
 }
@@ -156,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
         TamperCase{"TwoLineEnds", kQuery, kBody, TwoLineEnds, false},
         TamperCase{"UrlSafeAlphabet", kQuery, kBody, UrlSafeAlphabet, false},
         TamperCase{"EmptySignature", kQuery, kBody, Empty, false}),
-    [](const ::testing::TestParamInfo<TamperCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(ListSignatureTest, AnotherKeysSignatureDoesNotVerify) {
     const TestSigningKey other = MakeTestSigningKey(folder.path(), "other");

@@ -13,6 +13,7 @@
 #include "service/service_get.h"
 #include "service/update_list.h"
 #include "service/version_query.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
@@ -97,24 +98,19 @@ TEST_F(SecureServiceTest, QueriesWorkOverHttpsWithTheAddedCa) {
     ScopedEnvironment caFile("QUORVA_CA_FILE", certs.caFile);
     ASSERT_EQ(service->baseUrl().rfind("https://", 0), 0u);
 
-    ASSERT_EQ(QueryList(kModelWithFiles), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryList(kModelWithFiles), ResultOf(PageEnd::ModelListNext));
     ASSERT_EQ(state.UpdateFileUris.size(), 2u);
     EXPECT_EQ(state.UpdateFileUris[0], service->FileUrl("TRV5MAPDATA24xx03.part1.rar"));
     EXPECT_EQ(state.UpdateFileUris[0].rfind("https://127.0.0.1:", 0), 0u);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-struct CertificateCase {
-    const char* name;
+struct CertificateCase : NamedCase {
     bool certificateForOtherName;  // otherwise the right name from an unknown CA
     bool addCa;                    // QUORVA_CA_FILE names the test CA
 };
 
 // gtest prints the case by its name.
-void PrintTo(const CertificateCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class CertificateFailureTest : public SecureServiceTest,
                                public ::testing::WithParamInterface<CertificateCase> {};
 
@@ -145,11 +141,11 @@ TEST_P(CertificateFailureTest, IsRefusedWithTheCertificateMessage) {
     EXPECT_TRUE(state.UpdateFileUris.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Certificates, CertificateFailureTest,
-    ::testing::Values(CertificateCase{"CertificateForAnotherName", true, true},
-                      CertificateCase{"UnknownCaWithoutTheCaFile", false, false}),
-    [](const ::testing::TestParamInfo<CertificateCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Certificates, CertificateFailureTest,
+                         ::testing::Values(CertificateCase{"CertificateForAnotherName", true, true},
+                                           CertificateCase{"UnknownCaWithoutTheCaFile", false,
+                                                           false}),
+                         CaseName());
 
 TEST_F(SecureServiceTest, CommandLineQueryPrintsTheCertificateMessage) {
     const TestCertificates certs = MakeTestCertificates(keys.path());
@@ -178,15 +174,14 @@ TEST_F(SecureServiceTest, PlainAddressUnderASecureServiceIsRefusedBeforeAnyDownl
 
 TEST_F(SecureServiceTest, PlainServiceMayListPlainAddresses) {
     StartService({}, {});
-    EXPECT_EQ(QueryList(kModelWithPlainAddress), MakeResult(7, kControlOk));
+    EXPECT_EQ(QueryList(kModelWithPlainAddress), ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(state.UpdateFileUris.size(), 2u);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
 enum class ClientKey { None, Right, Other, Unreadable };
 
-struct SignatureCase {
-    const char* name;
+struct SignatureCase : NamedCase {
     bool serviceSigns;
     std::vector<std::string> faults;
     ClientKey clientKey;
@@ -196,10 +191,6 @@ struct SignatureCase {
 };
 
 // gtest prints the case by its name.
-void PrintTo(const SignatureCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class SignedListTest : public SecureServiceTest,
                        public ::testing::WithParamInterface<SignatureCase> {};
 
@@ -229,7 +220,7 @@ TEST_P(SignedListTest, IsAcceptedOnlyWithAValidSignatureWhenAKeyIsSet) {
     ScopedEnvironment signingKey("QUORVA_SIGNING_KEY", keyPath);
 
     if (c.refusal == 0) {
-        EXPECT_EQ(QueryList(c.model), MakeResult(7, kControlOk));
+        EXPECT_EQ(QueryList(c.model), ResultOf(PageEnd::ModelListNext));
         EXPECT_EQ(state.UpdateFileUris.size(), c.acceptedFiles);
         EXPECT_TRUE(boxes.boxes().empty());
     } else {
@@ -300,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kModelWithFiles,
                       IDS_SIGNING_KEY_UNUSABLE,
                       0}),
-    [](const ::testing::TestParamInfo<SignatureCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(SecureServiceTest, ServiceAnswersTheSignatureOnlyForListsWithRecords) {
     const TestSigningKey key = MakeTestSigningKey(keys.path(), "service");

@@ -17,6 +17,7 @@
 #include "scripted_http_server.h"
 #include "service/update_list.h"
 #include "service/version_query.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
@@ -60,16 +61,11 @@ TEST(ServiceGet, ABodyThatDripsPastTheDeadlineEndsAsATimeOut) {
     EXPECT_TRUE(reply.bytes.empty());
 }
 
-struct BodyLimitCase {
-    const char* name;
+struct BodyLimitCase : NamedCase {
     size_t bodySize;
     size_t limit;
     bool received;
 };
-
-void PrintTo(const BodyLimitCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ServiceBodyLimitTest : public ::testing::TestWithParam<BodyLimitCase> {};
 
@@ -89,12 +85,12 @@ TEST_P(ServiceBodyLimitTest, KeepsBodiesUpToTheLimitAndRefusesLongerOnes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, ServiceBodyLimitTest,
-    ::testing::Values(BodyLimitCase{"AtTheLimit", 20000, 20000, true},
-                      BodyLimitCase{"BeyondTheLimit", 20001, 20000, false},
-                      BodyLimitCase{"FarBeyondTheLimit", 300000, 20000, false}),
-    [](const ::testing::TestParamInfo<BodyLimitCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Bodies, ServiceBodyLimitTest,
+                         ::testing::Values(BodyLimitCase{"AtTheLimit", 20000, 20000, true},
+                                           BodyLimitCase{"BeyondTheLimit", 20001, 20000, false},
+                                           BodyLimitCase{"FarBeyondTheLimit", 300000, 20000,
+                                                         false}),
+                         CaseName());
 
 // A card with map data and a product id on drive E, and the service base
 // pointing at a scripted server.
@@ -123,7 +119,7 @@ class ScriptedServiceTest : public ::testing::Test {
 TEST_F(ScriptedServiceTest, BothQueriesSendTheProgramsNameAsUserAgent) {
     StartServer(Answer(200, kValidReply));
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
-    ASSERT_EQ(QueryUpdateList(state, boxes, listPage, 0, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, listPage, 0, false), ResultOf(PageEnd::ModelListNext));
     const std::vector<ScriptedHttpServer::Request> requests = server->requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].target.rfind("/quorva/quorup_Version.aspx?", 0), 0u);
@@ -133,15 +129,10 @@ TEST_F(ScriptedServiceTest, BothQueriesSendTheProgramsNameAsUserAgent) {
     }
 }
 
-struct StatusCase {
-    const char* name;
+struct StatusCase : NamedCase {
     int status;
     std::string body;
 };
-
-void PrintTo(const StatusCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ServiceErrorStatusTest : public ScriptedServiceTest,
                                public ::testing::WithParamInterface<StatusCase> {};
@@ -183,6 +174,6 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"BadRequestWithAValidReply", 400, kValidReply},
                       StatusCase{"HtmlServerErrorPage", 500, kHtmlErrorPage},
                       StatusCase{"ServiceUnavailableWithoutBody", 503, ""}),
-    [](const ::testing::TestParamInfo<StatusCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

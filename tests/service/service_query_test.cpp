@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "service/update_list.h"
 #include "service/version_query.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 #include "support/scoped_drive.h"
 #include "support/scoped_environment.h"
@@ -102,7 +103,7 @@ TEST_F(ServiceQueryTest, KnownProductLeadsToTheModelListAndItsFiles) {
 
     ModelListPageMembers page;
     page.PageCount = ModelListPageCount(2);
-    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), ResultOf(PageEnd::ModelListNext));
     ASSERT_EQ(state.UpdateFileUris.size(), 3u);
     EXPECT_EQ(state.UpdateFileUris[0], service->FileUrl("TRV5MAPDATA24xx03.part1.rar"));
     EXPECT_EQ(state.UpdateFileUris[2], service->FileUrl("NaviProgram.rar"));
@@ -119,7 +120,7 @@ TEST_F(ServiceQueryTest, AnExecutableIsDroppedForTRV5) {
     SetProduct("VLMRE002");
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
     ModelListPageMembers page;
-    ASSERT_EQ(QueryUpdateList(state, boxes, page, 1, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, page, 1, false), ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(state.SrcFileNames, (TextList{"NaviProgram.rar"}));
     EXPECT_TRUE(state.UpdateExeName.empty());
 }
@@ -129,12 +130,11 @@ TEST_F(ServiceQueryTest, AModelCodeWithABlankReachesTheService) {
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
     EXPECT_EQ(state.ModelCode, "TR V5");
     ModelListPageMembers page;
-    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), MakeResult(7, kControlOk));
+    ASSERT_EQ(QueryUpdateList(state, boxes, page, 0, false), ResultOf(PageEnd::ModelListNext));
     EXPECT_EQ(state.SrcFileNames, (TextList{"NaviProgram.rar"}));
 }
 
-struct FailureCase {
-    const char* name;
+struct FailureCase : NamedCase {
     const char* productId;  // null: no ProductID.txt on the card
     std::string expectedBox;
     int expectedFailReason;
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LowerCaseY", "LOWERY",
                     "版本判斷錯誤，錯誤代號:y 版本:LOWERY 工具版本:V2.0.0.34", 4},
         FailureCase{"NoProductIdOnTheCard", nullptr, "無法取得導航機的產品識別碼。", 4}),
-    [](const ::testing::TestParamInfo<FailureCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST_F(ServiceQueryTest, NoMapDataMeansNoRequest) {
     TestFolder emptyCard;

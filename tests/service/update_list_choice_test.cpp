@@ -11,6 +11,7 @@
 #include "app/page_table.h"
 #include "scripted_http_server.h"
 #include "service/update_list.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
 
@@ -20,18 +21,13 @@ const std::string kReply =
     "<hash>0123456789abcdef0123456789abcdef01234567</hash>"
     "<uri>http://127.0.0.1/files/NaviProgram.rar</uri>";
 
-struct ChoiceCase {
-    const char* name;
+struct ChoiceCase : NamedCase {
     int models;
     int currentPage;
     int checkedButton;  // -1: none checked
     int selectedModelIndex;
     int expectedEntry;  // -1: no request
 };
-
-void PrintTo(const ChoiceCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class UpdateListChoiceTest : public ::testing::TestWithParam<ChoiceCase> {
   protected:
@@ -67,7 +63,7 @@ TEST_P(UpdateListChoiceTest, AsksForTheChosenEntryOnly) {
     ScriptedMessageBoxes boxes;
 
     EXPECT_EQ(QueryUpdateList(state, boxes, page, c.checkedButton, false),
-              MakeResult(7, kControlOk));
+              ResultOf(PageEnd::ModelListNext));
     EXPECT_TRUE(boxes.boxes().empty());
     const std::vector<ScriptedHttpServer::Request> requests = server->requests();
     if (c.expectedEntry < 0) {
@@ -101,6 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // The "KLTRU27" rule picks entry 1 even when the list has only one.
                       ChoiceCase{"SelectedModelIndexOutsideTheList", 1, 0, 0, 1, -1},
                       ChoiceCase{"EmptyList", 0, 0, -1, -1, -1}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

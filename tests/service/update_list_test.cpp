@@ -5,6 +5,7 @@
 
 #include "app/page_table.h"
 #include "service/update_list.h"
+#include "support/named_case.h"
 #include "support/scripted_boxes.h"
 
 namespace {
@@ -13,8 +14,7 @@ std::string Record(const std::string& hash, const std::string& name) {
     return "<hash>" + hash + "</hash><uri>http://host/files/" + name + "</uri>";
 }
 
-struct ListCase {
-    const char* name;
+struct ListCase : NamedCase {
     std::string modelCode;
     std::string reply;
     std::vector<std::string> uris;  // file names
@@ -32,7 +32,7 @@ TEST_P(UpdateListReplyTest, ClassifiesTheFiles) {
     state.CardMapDate = 1;  // never equal here: no question
     ScriptedMessageBoxes boxes;
     ModelListPageMembers page;
-    EXPECT_EQ(ApplyUpdateListReply(state, boxes, page, c.reply), MakeResult(7, kControlOk));
+    EXPECT_EQ(ApplyUpdateListReply(state, boxes, page, c.reply), ResultOf(PageEnd::ModelListNext));
     std::vector<std::string> names;
     for (const std::string& uri : state.UpdateFileUris) {
         names.push_back(uri.substr(uri.rfind('/') + 1));
@@ -91,10 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{
             "ClosingBeforeOpeningEndsTheScan", "TRV5", "</hash><hash>x</uri><uri>y", {}, {}, "", 0},
         ListCase{"NoRecords", "TRV5", "<html>Server Error</html>", {}, {}, "", 0}),
-    [](const ::testing::TestParamInfo<ListCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
-struct LatestCase {
-    const char* name;
+struct LatestCase : NamedCase {
     int answer;
     uint32_t result;
 };
@@ -115,11 +114,12 @@ TEST_P(LatestMapTest, AsksWhenTheCardHoldsTheSameMaps) {
     EXPECT_EQ(boxes.boxes()[0].buttons, BoxButtons::YesNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, LatestMapTest,
-    ::testing::Values(LatestCase{"YesLeaves", kAnswerYes, kControlCancel},
-                      LatestCase{"NoGoesOn", kAnswerNo, MakeResult(7, kControlOk)}),
-    [](const ::testing::TestParamInfo<LatestCase>& testInfo) { return testInfo.param.name; });
+INSTANTIATE_TEST_SUITE_P(Answers, LatestMapTest,
+                         ::testing::Values(LatestCase{"YesLeaves", kAnswerYes,
+                                                      ResultOf(PageEnd::ModelListAlreadyLatest)},
+                                           LatestCase{"NoGoesOn", kAnswerNo,
+                                                      ResultOf(PageEnd::ModelListNext)}),
+                         CaseName());
 
 TEST(MapDate, ReadsCharacters11To12And15To16) {
     EXPECT_EQ(MapDateFromPartName("TRV5MAPDATA24xx03.part1.rar"), 2403);
@@ -177,8 +177,7 @@ TEST(ModelList, ButtonsOnTheThirdListPageShowEntries20To22) {
     EXPECT_EQ(ModelButtonLabel(tagModel{"Quorva", 1, "TR-A", 2}), "【Quorva 】 TR-A");
 }
 
-struct AutoCase {
-    const char* name;
+struct AutoCase : NamedCase {
     size_t models;
     std::string productId;
     std::string naviSubFolder;
@@ -209,6 +208,6 @@ INSTANTIATE_TEST_SUITE_P(
                       AutoCase{"EmptyList", 0, "VLMRE002", "", false, -1},
                       AutoCase{"KLTRU27WithAnEmptyList", 0, "KLTRU27", "\\KT_Way\\NAVI", false,
                                -1}),
-    [](const ::testing::TestParamInfo<AutoCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 }  // namespace

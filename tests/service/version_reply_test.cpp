@@ -7,6 +7,7 @@
 #include "service/reply_text.h"
 #include "service/service_get.h"
 #include "service/version_query.h"
+#include "support/named_case.h"
 #include "support/scripted_boxes.h"
 
 namespace {
@@ -27,8 +28,7 @@ std::string Reply(const std::string& version, const std::string& flag,
     return text;
 }
 
-struct VersionCase {
-    const char* name;
+struct VersionCase : NamedCase {
     std::string reply;
     QueryOutcome outcome;
     std::vector<std::string> versions;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "TR8",
                                   {"此版本無更新程式可下載。"},
                                   0}),
-    [](const ::testing::TestParamInfo<VersionCase>& testInfo) { return testInfo.param.name; });
+    CaseName());
 
 TEST(VersionReply, RejectedReplyKeepsTheListsOfAnEarlierReply) {
     WizardState state;

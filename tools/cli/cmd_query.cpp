@@ -106,7 +106,7 @@ int RunQuery(const std::vector<std::string>& args) {
         return 1;
     }
     Print("NextPage", std::to_string(ResultNextPage(*result)));
-    return *result == MakeResult(7, kControlOk) ? 0 : 1;
+    return *result == ResultOf(PageEnd::ModelListNext) ? 0 : 1;
 }
 
 const RegisterCliCommand kRegistered{

@@ -1,5 +1,7 @@
-// The service queries use libcurl; its global set-up must run once before any
-// test, as the wizard's start-up does.
+// libcurl's global set-up runs once before any test, as the wizard's start-up
+// does: the service and download suites use libcurl from several threads. It
+// registers itself, so the suites compile it in rather than link it from the
+// support library (where nothing would pull it in).
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
