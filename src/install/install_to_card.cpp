@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/app_folders.h"
 #include "app/descriptor.h"
 #include "app/strings.h"
 #include "install/card_space_check.h"
@@ -221,7 +222,7 @@ bool InstallToCard::SaveUserData(const std::string& dataRoot,
         // Never the application-data folder itself: it is deleted with the backup.
         backupId_ = platform::NewGuidText();
     }
-    const std::string base = BackupBase();
+    const std::string base = BackupBaseFolder(State());
     const std::string folder = base.empty() ? std::string() : base + "\\" + backupId_ + "\\";
     // Only the rows whose file the card holds are saved and put back.
     std::vector<UserFileRow> rows;
@@ -247,7 +248,7 @@ bool InstallToCard::KeepCardFiles(const std::vector<RemovedFile>& files) {
     if (files.empty()) {
         return true;
     }
-    const std::string base = BackupBase();
+    const std::string base = BackupBaseFolder(State());
     const std::string folder = base.empty() ? std::string() : NewKeptFolder(base);
     uint64_t needed = 0;
     for (const RemovedFile& file : files) {

@@ -97,7 +97,8 @@ TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
 
     // Nothing left behind: no work folder beside the program, no backup, and
     // the card as it was.
-    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), std::vector<std::string>{"quorva-wizard"});
+    EXPECT_EQ(e2e::EntriesOf(driver.folders().program),
+              (std::vector<std::string>{"portable", "quorva-wizard"}));
     EXPECT_TRUE(road_.DataEntries().empty());
     EXPECT_EQ(e2e::FilesOf(road_.card()), road_.cardBefore());
 }
@@ -216,7 +217,8 @@ TEST_F(WizardDriverTest, QuitEndsTheWizardEvenWhileABoxWaits) {
     const auto ended = driver.WaitForExit(kExitWaitMs);
     ASSERT_TRUE(ended) << driver.error();
     EXPECT_TRUE(ended->exited) << ended->Describe();
-    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), std::vector<std::string>{"quorva-wizard"});
+    EXPECT_EQ(e2e::EntriesOf(driver.folders().program),
+              (std::vector<std::string>{"portable", "quorva-wizard"}));
 }
 
 // The command-line driver the demo uses: steps in order, stopping at the first

@@ -39,15 +39,16 @@ TEST_P(CardFailureReason, ShowsTheHeadingAndTheReasonOfFailReason) {
     EXPECT_EQ(result, ResultOf(PageEnd::CardFailureLeave));
 }
 
-INSTANTIATE_TEST_SUITE_P(Reasons, CardFailureReason,
-                         testing::Values(ReasonCase{"NoMapData", 0, "沒有QUORVA導航地圖資料"},
-                                         ReasonCase{"ReadOnly", 1,
-                                                    "卡片唯讀，請排除唯讀狀態才可繼續更新。"},
-                                         ReasonCase{"EmptyRoot", 3, "沒有QUORVA導航地圖資料"},
-                                         ReasonCase{"ServiceLedNowhere", 4, "(02)5550-0100"},
-                                         ReasonCase{"ModelNotSupported", 5, "未支援此型號更新"},
-                                         ReasonCase{"UnknownValue", 7, ""}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, CardFailureReason,
+    testing::Values(ReasonCase{"NoMapData", 0, "沒有QUORVA導航地圖資料"},
+                    ReasonCase{"ReadOnly", 1, "卡片唯讀，請排除唯讀狀態才可繼續更新。"},
+                    ReasonCase{"EmptyRoot", 3, "沒有QUORVA導航地圖資料"},
+                    ReasonCase{"ServiceLedNowhere", 4, "(02)5550-0100"},
+                    ReasonCase{"ModelNotSupported", 5, "未支援此型號更新"},
+                    ReasonCase{"NoPermission", 6, "您的帳號沒有寫入這張記憶卡的權限"},
+                    ReasonCase{"UnknownValue", 7, ""}),
+    CaseName());
 
 TEST(CardFailureTexts, NoMapDataAndNoUpdatePointToWhereHelpIs) {
     for (int reason : {0, 3}) {

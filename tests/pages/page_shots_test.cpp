@@ -90,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ShotCase{"Licence", "page02-licence", 2, 0, 0},
                     ShotCase{"Notice", "page03-notice", 3, 0, 0},
                     ShotCase{"CardFailureReadOnly", "page05-card-failure-read-only", 5, 1, 0},
+                    ShotCase{"CardFailureNoPermission", "page05-card-failure-no-permission", 5, 6,
+                             0},
                     ShotCase{"CardFailureNoMapData", "page05-card-failure-no-map-data", 5, 0, 0},
                     ShotCase{"CardFailureNoUpdate", "page05-card-failure-no-update", 5, 4, 0},
                     ShotCase{"CardFailureModelNotSupported",
