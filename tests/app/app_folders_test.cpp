@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "app/wizard_state.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           .portableMarker = true,
                                           .installBinFolder = "/usr/bin"},
                                .expected = ProgramLayout::Portable}),
-    [](const testing::TestParamInfo<LayoutCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST(LayoutDecision, TheTestProgramItselfHasNoMarkerAndCountsAsInstalled) {
     // The build writes the marker beside the wizard only; a program without
@@ -131,9 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Environments, UserFolders,
                                                         .cache = "",
                                                         .data = "",
                                                         .config = ""}),
-                         [](const testing::TestParamInfo<UserFolderCase>& c) {
-                             return std::string(c.param.name);
-                         });
+                         CaseName());
 
 // A program folder and a home folder of their own, with the environment
 // pointing at the home folder and the XDG variables cleared.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/named_case.h"
 #include "support/run_command.h"
 
 namespace {
@@ -45,6 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
                                    .program = QUORVA_UPDATE_SERVICE_PATH,
                                    .option = "--help",
                                    .printed = "--catalog DIR"}),
-    [](const testing::TestParamInfo<InfoOptionCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 }  // namespace

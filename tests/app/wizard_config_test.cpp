@@ -6,6 +6,7 @@
 
 #include "app/wizard_config.h"
 #include "service/service_get.h"
+#include "support/named_case.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
 
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                      .text = "trusted_key = k1 /k.pem",
                      .keys = {{"k1", "/k.pem"}}},
         GoodTextCase{.name = "EmptyFile", .text = ""}),
-    [](const testing::TestParamInfo<GoodTextCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 struct BadLineCase {
     const char* name;
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "金鑰代號"},
         BadLineCase{"TrustedKeyWithThreeFields", "trusted_key = main /k.pem /l.pem\n", "第 2 行",
                     "兩項"}),
-    [](const testing::TestParamInfo<BadLineCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The system's file, the user's file and the variables, in that order.
 class ConfigPrecedence : public testing::Test {

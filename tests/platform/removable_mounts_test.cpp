@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/removable_drives.h"
+#include "support/named_case.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         MountCase{"EmmcDataPartitionUnderMedia", Board, "/media/pi/data", false, ""},
         MountCase{"BoardSdSlot", Board, "/media/pi/CARD", true, ""},
         MountCase{"RemovableDiskHoldingSwap", Board, "/media/pi/SWAPDISK", false, ""}),
-    [](const testing::TestParamInfo<MountCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 TEST(CardRule, CardsComeInMountPointOrder) {
     FakeMachine machine;
