@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include "app/app_folders.h"
 #include "app/strings.h"
 #include "platform/paths.h"
 
@@ -18,6 +19,37 @@ void SetExeFolder(WizardState& state, const std::string& moduleFileName) {
                         platform::EqualsIgnoreCase(fileName.substr(fileName.size() - 4), ".exe");
     state.ExeBaseName = hasExe ? fileName.substr(0, fileName.size() - 4) : fileName;
     state.ExeFolder = moduleFileName.substr(0, slash + 1);
+}
+
+bool PrepareFolders(WizardState& state, ProgramLayout layout, MessageBoxService& boxes) {
+    state.Layout = layout;
+    const std::optional<FolderProblem> problem = FirstUnwritableFolder(state);
+    if (!problem) {
+        return true;
+    }
+    boxes.Show(UnwritableFolderText(problem->folder, problem->reason), kProductTitle, BoxIcon::Stop,
+               BoxButtons::Ok);
+    return false;
+}
+
+std::string UnwritableFolderText(const std::string& folder, const std::string& reason) {
+    std::string text = "更新精靈無法寫入存放下載檔案與個人資料備份的資料夾";
+    text += folder.empty() ? "。\n" : "：\n" + folder + "\n";
+    text += "原因：" + reason + "\n";
+    text += "請確認這個資料夾可以寫入（或請系統管理員協助）後，再重新執行更新精靈。";
+    return text;
+}
+
+void ShowConfigProblems(const std::vector<std::string>& problems, MessageBoxService& boxes) {
+    if (problems.empty()) {
+        return;
+    }
+    std::string text;
+    for (const std::string& problem : problems) {
+        text += problem + "\n";
+    }
+    text += "更新精靈略過這些行，照其餘的設定繼續執行。";
+    boxes.Show(text, kProductTitle, BoxIcon::Exclamation, BoxButtons::Ok);
 }
 
 bool InitialiseNetwork(MessageBoxService& boxes) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program_layout.h"
 #include "platform/events.h"
 #include "platform/worker_thread.h"
 
@@ -33,6 +34,9 @@ using TextList = std::vector<std::string>;
 struct WizardState {
     // A. Folders and paths
     std::string ExeFolder;  // ends with a backslash
+    // Decides where downloads and backups go (app/app_folders.h); start-up
+    // sets it from where the program lies.
+    ProgramLayout Layout = ProgramLayout::Portable;
     std::string ExeBaseName;
     std::string WorkFolder;
     std::string WorkFolderName;

@@ -3,10 +3,11 @@
 #include <cstring>
 #include <set>
 
+#include "app/app_folders.h"
 #include "download/ascii_case.h"
 
 std::string DownloadFolderOf(const std::string& exeFolder) {
-    return exeFolder + "更新精靈\\";
+    return DownloadFolderIn(exeFolder);
 }
 
 std::string FileNameOfUri(const std::string& uri) {

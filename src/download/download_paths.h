@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-// Where downloads land: ExeFolder + "更新精靈\\". Files stay there after the
-// wizard ends; the extraction reads them from there.
+// The downloads folder below a program folder: `exeFolder` + "更新精靈\\"
+// (the wizard's own downloads folder is DownloadFolder in app/app_folders.h).
+// Files stay there after the wizard ends; the extraction reads them there.
 std::string DownloadFolderOf(const std::string& exeFolder);
 
 // The local file name of an update file: the URI's text after its last '/'.

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "app/app_folders.h"
 #include "download/download_paths.h"
 #include "download/download_texts.h"
 #include "download/file_verification.h"
@@ -42,7 +43,7 @@ DownloadJob DownloadJobFrom(const WizardState& state) {
     job.uris = state.UpdateFileUris;
     job.hashes = state.UpdateFileHashes;
     job.modelCode = state.ModelCode;
-    job.downloadFolder = DownloadFolderOf(state.ExeFolder);
+    job.downloadFolder = DownloadFolder(state);
     return job;
 }
 

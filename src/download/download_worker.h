@@ -27,7 +27,8 @@ struct DownloadJob {
     TextList uris;
     TextList hashes;
     std::string modelCode;
-    std::string downloadFolder;  // ExeFolder + "更新精靈\\"
+    std::string
+        downloadFolder;  // DownloadFolder(state): "更新精靈\\" beside the program or in the cache
     TransferLimits limits;
 };
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kDownloadSubfolder = "更新精靈\\";
-
 // Files (not folders) of `pattern`, as the platform enumerates them.
 std::vector<std::string> ArchiveFiles(const std::string& pattern) {
     std::vector<platform::FindData> entries;
@@ -44,10 +42,6 @@ bool RenameWithoutPrefix(const std::string& folder, const std::string& name, siz
 }
 
 }  // namespace
-
-std::string DownloadFolder(const WizardState& state) {
-    return state.ExeFolder + kDownloadSubfolder;
-}
 
 std::string DownloadedSetBaseName(const WizardState& state) {
     if (state.SrcFileNames.size() != 2) {
@@ -126,14 +120,17 @@ DiscoveryResult FindDownloadedPackage(const WizardState& state, MessageBoxServic
     return DiscoveryResult::Found;
 }
 
-DiscoveryResult BuildWorkList(const WizardState& state, MessageBoxService& boxes, WorkList& list) {
+namespace {
+
+DiscoveryResult BuildWorkListIn(const WizardState& state, const std::string& folder,
+                                MessageBoxService& boxes, WorkList& list) {
     list.clear();
     for (const std::string& entry : state.SrcFileNames) {
         const std::string upperEntry = UpperAscii(entry);
         const size_t marker = upperEntry.find(".PART1.RAR");
         const std::string base =
             marker == std::string::npos ? std::string() : upperEntry.substr(0, marker);
-        for (const std::string& name : ArchiveFiles(state.ExeFolder + "*.rar")) {
+        for (const std::string& name : ArchiveFiles(folder + "*.rar")) {
             const std::string upperName = UpperAscii(name);
             if (upperName.find(".PART") == std::string::npos) {
                 if (upperName.find(upperEntry) != std::string::npos) {
@@ -148,7 +145,7 @@ DiscoveryResult BuildWorkList(const WizardState& state, MessageBoxService& boxes
             if (position == std::string::npos) {
                 continue;
             }
-            if (position > 0 && !RenameWithoutPrefix(state.ExeFolder, name, position, boxes)) {
+            if (position > 0 && !RenameWithoutPrefix(folder, name, position, boxes)) {
                 return DiscoveryResult::RenameFailed;
             }
             bool listed = false;
@@ -162,4 +159,21 @@ DiscoveryResult BuildWorkList(const WizardState& state, MessageBoxService& boxes
     }
     return list.size() == state.SrcFileNames.size() ? DiscoveryResult::Found
                                                     : DiscoveryResult::NoValidArchive;
+}
+
+}  // namespace
+
+DiscoveryResult BuildWorkList(const WizardState& state, MessageBoxService& boxes, WorkList& list,
+                              std::string& folder) {
+    folder.clear();
+    for (const std::string& candidate : UserPackageFolders(state)) {
+        const DiscoveryResult result = BuildWorkListIn(state, candidate, boxes, list);
+        if (result == DiscoveryResult::Found) {
+            folder = candidate;
+        }
+        if (result != DiscoveryResult::NoValidArchive) {
+            return result;
+        }
+    }
+    return DiscoveryResult::NoValidArchive;
 }

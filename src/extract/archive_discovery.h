@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "app/app_folders.h"
+
 class MessageBoxService;
 struct WizardState;
 
 // One archive of a user package, extracted to the DestDir entry of the same index.
 struct tagWorkListItem {
-    int kind = 0;             // 0 = single archive, 1 = volume set
-    std::string archiveName;  // relative to ExeFolder: the file found, or base + ".part1.RAR"
+    int kind = 0;  // 0 = single archive, 1 = volume set
+    std::string
+        archiveName;  // relative to the package's folder: the file found, or base + ".part1.RAR"
     std::string displayName;  // the file found, or base + ".RAR"
 };
 
@@ -26,9 +29,6 @@ struct DownloadedPackage {
     std::string singleArchive;
 };
 
-// DownloadFolder: ExeFolder followed by the update wizard's folder.
-std::string DownloadFolder(const WizardState& state);
-
 // The upper-cased base name of the downloaded set (the text before
 // ".PART1.RAR" of the last SrcFileNames entry holding ".part1.rar"); empty
 // when SrcFileNames does not name exactly two archives with such an entry.
@@ -40,5 +40,8 @@ std::string DownloadedSetBaseName(const WizardState& state);
 DiscoveryResult FindDownloadedPackage(const WizardState& state, MessageBoxService& boxes,
                                       DownloadedPackage& package);
 
-// The user package's work list in ExeFolder, one item per SrcFileNames entry.
-DiscoveryResult BuildWorkList(const WizardState& state, MessageBoxService& boxes, WorkList& list);
+// The user package's work list, one item per SrcFileNames entry, from the
+// first of UserPackageFolders that holds the whole package; `folder`
+// receives that folder (Windows form, trailing backslash).
+DiscoveryResult BuildWorkList(const WizardState& state, MessageBoxService& boxes, WorkList& list,
+                              std::string& folder);

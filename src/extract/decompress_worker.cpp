@@ -114,7 +114,8 @@ RunEnd DownloadedPackageRun(DecompressSession& session) {
 RunEnd UserPackageRun(DecompressSession& session) {
     WizardState& state = session.state();
     WorkList list;
-    if (BuildWorkList(state, session.boxes(), list) != DiscoveryResult::Found) {
+    std::string packageFolder;
+    if (BuildWorkList(state, session.boxes(), list, packageFolder) != DiscoveryResult::Found) {
         session.Post(kMsgNoValidArchive);
         return RunEnd::Stopped;
     }
@@ -128,7 +129,7 @@ RunEnd UserPackageRun(DecompressSession& session) {
         ShowExtracting(session, list[i].displayName);
         const ExtractOutcome outcome =
             ExtractArchiveTo(session, state.ExtractRoot + state.SDCardFolder + state.DestDir[i],
-                             state.ExeFolder + list[i].archiveName);
+                             packageFolder + list[i].archiveName);
         if (outcome == ExtractOutcome::Cancelled) {
             return RunEnd::Cancelled;
         }

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "app/app_folders.h"
 #include "app/wizard_state.h"
 #include "extract/archive_discovery.h"
 #include "extract/decompress_log.h"
 #include "extract/decompress_session.h"
 #include "install/file_utils.h"
 #include "platform/file_system.h"
-#include "platform/known_folders.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -25,20 +25,11 @@ bool CanCreateFile(const std::string& path) {
     return true;
 }
 
-std::string AppDataFolder() {
-    for (platform::KnownFolder folder :
-         {platform::KnownFolder::LocalAppData, platform::KnownFolder::CommonAppData,
-          platform::KnownFolder::RoamingAppData}) {
-        std::string path = platform::KnownFolderPath(folder);
-        if (!path.empty()) {
-            return path;
-        }
-    }
-    return std::string();
-}
-
 bool PrepareDownloadedRoot(WizardState& state) {
-    if (CanCreateFile(state.ExeFolder + "_ExeDirTest")) {
+    // The downloads' folder: beside the program for a portable copy, the
+    // user's cache folder for an installed one.
+    const std::string parent = DownloadParentFolder(state);
+    if (!parent.empty() && CanCreateFile(parent + "_ExeDirTest")) {
         const std::string downloads = DownloadFolder(state);
         const std::string image = downloads + state.SDCardFolder;
         // An image from an earlier run that can be written is cleared.
@@ -51,7 +42,7 @@ bool PrepareDownloadedRoot(WizardState& state) {
         return true;
     }
     state.WorkFolderName = kAwayWorkFolderName;
-    const std::string appData = AppDataFolder();
+    const std::string appData = BackupBaseFolder(state);
     if (appData.empty()) {
         // No root: a root from an earlier run must not pass for this one's.
         state.ExtractRoot.clear();
@@ -65,9 +56,9 @@ bool PrepareDownloadedRoot(WizardState& state) {
 }
 
 void PrepareUserRoot(WizardState& state) {
-    state.ExtractRoot = state.ExeFolder;
+    state.ExtractRoot = UserPackageImageParent(state);
     if (IsLogStale(state.ExtractRoot)) {
-        DeleteFolderTree(state.ExeFolder + state.SDCardFolder);
+        DeleteFolderTree(state.ExtractRoot + state.SDCardFolder);
     }
 }
 

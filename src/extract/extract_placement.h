@@ -12,9 +12,10 @@ enum class PackageKind { Downloaded, User };
 
 // Chooses ExtractRoot (and WorkFolder, WorkFolderName) and clears an old card
 // image before extraction. A downloaded package goes beside the downloads
-// when the program's folder is writable and to the application-data work
-// folder otherwise; false when no such folder exists. A user package goes to
-// ExeFolder, keeping an image extracted earlier today.
+// when their folder (DownloadParentFolder) is writable and to the
+// application-data work folder otherwise; false when no such folder exists. A
+// user package goes to UserPackageImageParent (ExeFolder for a portable
+// copy), keeping an image extracted earlier today.
 bool PrepareExtractRoot(WizardState& state, PackageKind kind);
 
 // Moves the files of the maps folder's TSTtab folder (DestDir entry 0) one

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "app/app_folders.h"
 #include "app/descriptor.h"
 #include "app/strings.h"
 #include "install/card_space_check.h"
@@ -226,7 +227,7 @@ bool InstallToCard::SaveUserData(const std::string& dataRoot,
         // Never the application-data folder itself: it is deleted with the backup.
         backupId_ = platform::NewGuidText();
     }
-    const std::string base = BackupBase();
+    const std::string base = BackupBaseFolder(State());
     const std::string folder = base.empty() ? std::string() : base + "\\" + backupId_ + "\\";
     auto fail = [&](const std::string& reason) {
         Boxes().Show(BackupFailedText(folder, reason), kProductTitle, BoxIcon::Exclamation,
@@ -271,7 +272,7 @@ bool InstallToCard::KeepCardFiles(const std::vector<RemovedFile>& files) {
     if (files.empty()) {
         return true;
     }
-    const std::string base = BackupBase();
+    const std::string base = BackupBaseFolder(State());
     const std::string folder = base.empty() ? std::string() : NewKeptFolder(base);
     auto fail = [&](const std::string& reason) {
         Boxes().Show(KeptFailedText(folder, reason), kProductTitle, BoxIcon::Exclamation,

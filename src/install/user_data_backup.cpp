@@ -5,7 +5,6 @@
 #include "install/file_utils.h"
 #include "install/text_fill.h"
 #include "platform/file_system.h"
-#include "platform/known_folders.h"
 #include "platform/win_error.h"
 
 namespace {
@@ -103,18 +102,6 @@ uint64_t CardFileBytes(const std::vector<UserFileRow>& rows) {
         total += size;
     }
     return total;
-}
-
-std::string BackupBase() {
-    using platform::KnownFolder;
-    for (KnownFolder known :
-         {KnownFolder::LocalAppData, KnownFolder::CommonAppData, KnownFolder::RoamingAppData}) {
-        std::string base = platform::KnownFolderPath(known);
-        if (!base.empty()) {
-            return base;
-        }
-    }
-    return std::string();
 }
 
 std::optional<FileFailure> CopyChecked(const std::string& from, const std::string& to,

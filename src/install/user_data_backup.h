@@ -37,11 +37,6 @@ std::vector<UserFileRow> RowsWithCardFiles(const std::vector<UserFileRow>& rows)
 // The total size of the rows' card files.
 uint64_t CardFileBytes(const std::vector<UserFileRow>& rows);
 
-// The folder the backup is made in: the first application-data folder the
-// platform gives (the user's local one, else the one of all users, else the
-// roaming one), without a trailing backslash. Empty when it gives none.
-std::string BackupBase();
-
 // Why a file could not be saved or put back.
 struct FileFailure {
     std::string file;  // the file that was to be written

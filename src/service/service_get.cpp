@@ -1,6 +1,7 @@
 #include "service/service_get.h"
 
 #include "app/strings.h"
+#include "app/wizard_config.h"
 #include "download/internet_error_text.h"
 #include "download/tls_settings.h"
 
@@ -40,6 +41,12 @@ std::string ServiceErrorText(long status) {
 
 ServiceReply ServiceGet(const std::string& url, const ServiceLimits& limits) {
     ServiceReply reply;
+    // The packaged wizard.conf names a placeholder until an administrator sets
+    // the real address: say so instead of "server unreachable".
+    if (IsPlaceholderService(url)) {
+        reply.error = ServiceNotConfiguredText();
+        return reply;
+    }
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
         reply.error = "cannot start an HTTP transfer";
@@ -81,8 +88,9 @@ ServiceReply ServiceGet(const std::string& url, const ServiceLimits& limits) {
 }
 
 std::string ServiceBase() {
-    const char* value = std::getenv("QUORVA_SERVICE_BASE");
-    std::string base = (value != nullptr && value[0] != '\0') ? value : QUORVA_DEFAULT_SERVICE_BASE;
+    // The build's default, then wizard.conf, then QUORVA_SERVICE_BASE.
+    std::string base =
+        LoadWizardConfig(CurrentConfigSources()).service.value_or(QUORVA_DEFAULT_SERVICE_BASE);
     while (!base.empty() && base.back() == '/') {
         base.pop_back();
     }

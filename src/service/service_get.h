@@ -27,11 +27,13 @@ struct ServiceLimits {
     size_t maxBodyBytes = 32u << 20;
 };
 
-// One GET of an update-service address.
+// One GET of an update-service address. A placeholder address (see
+// IsPlaceholderService) is not asked: the reply's error says that no update
+// service is configured.
 ServiceReply ServiceGet(const std::string& url, const ServiceLimits& limits = {});
 
-// The service's scheme, host and port: QUORVA_SERVICE_BASE, or the built-in
-// default. No trailing slash.
+// The service's scheme, host and port: QUORVA_SERVICE_BASE, else wizard.conf's
+// `service` (app/wizard_config.h), else the build's default. No trailing slash.
 std::string ServiceBase();
 
 // Percent-encodes what cannot stand in a URL's query value as it is: blanks

@@ -13,6 +13,7 @@
 #include "app/wizard_state.h"
 #include "extract_test_support.h"
 #include "platform/win_error.h"
+#include "support/scoped_environment.h"
 #include "support/scripted_boxes.h"
 #include "support/test_folder.h"
 
@@ -228,8 +229,10 @@ TEST_P(BuildWorkListTest, ListsOneItemPerEntry) {
     state.SrcFileNames = c.srcFileNames;
     ScriptedMessageBoxes boxes;
     WorkList list;
-    EXPECT_EQ(BuildWorkList(state, boxes, list), c.result);
+    std::string folder;
+    EXPECT_EQ(BuildWorkList(state, boxes, list, folder), c.result);
     if (c.result == DiscoveryResult::Found) {
+        EXPECT_EQ(folder, state.ExeFolder);
         ASSERT_EQ(list.size(), c.items.size());
         for (size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(list[i].kind, c.items[i].kind) << i;
@@ -286,5 +289,43 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                {}}),
     [](const ::testing::TestParamInfo<UserCase>& testInfo) { return testInfo.param.name; });
+
+// An installed program's folder is the system's: the user package is looked
+// for in the user's data folder too.
+TEST(BuildWorkList, InstalledProgramFindsTheUserPackageInTheUsersDataFolder) {
+    TestFolder program;
+    TestFolder data;
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", data.path());
+    for (const char* file : {"MAP.part1.rar", "MAP.part2.rar", "PROG.rar"}) {
+        WriteAll(data.path() + "/quorva/" + file, file);
+    }
+    WizardState state;
+    state.Layout = ProgramLayout::Installed;
+    state.ExeFolder = WindowsFolder(program.path());
+    state.SrcFileNames = {"MAP.part1.rar", "PROG.rar"};
+    ScriptedMessageBoxes boxes;
+    WorkList list;
+    std::string folder;
+    ASSERT_EQ(BuildWorkList(state, boxes, list, folder), DiscoveryResult::Found);
+    EXPECT_EQ(folder, WindowsFolder(data.path() + "/quorva"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].archiveName, "MAP.part1.RAR");
+    EXPECT_EQ(list[1].archiveName, "PROG.rar");
+}
+
+TEST(BuildWorkList, PortableCopyLooksOnlyBesideTheProgram) {
+    TestFolder program;
+    TestFolder data;
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", data.path());
+    WriteAll(data.path() + "/quorva/PROG.rar", "PROG.rar");
+    WizardState state;
+    state.ExeFolder = WindowsFolder(program.path());
+    state.SrcFileNames = {"PROG.rar"};
+    ScriptedMessageBoxes boxes;
+    WorkList list;
+    std::string folder;
+    EXPECT_EQ(BuildWorkList(state, boxes, list, folder), DiscoveryResult::NoValidArchive);
+    EXPECT_TRUE(folder.empty());
+}
 
 }  // namespace

@@ -58,6 +58,28 @@ TEST(PrepareExtractRoot, DownloadedPackageGoesToTheEmptiedAppDataFolderWhenExeFo
     EXPECT_FALSE(fs::exists(home.path() + "/data/.qva_{F5942734-76DF-411d-B9B7-1E1C9F2E3410}"));
 }
 
+// An installed program never writes beside itself, even where it could (root
+// can write /usr/bin): the image goes below the user's cache folder.
+TEST(PrepareExtractRoot, InstalledProgramPutsTheImageInTheUsersCacheThoughItsFolderIsWritable) {
+    TestFolder exe;
+    TestFolder cache;
+    ScopedEnvironment xdg("XDG_CACHE_HOME", cache.path());
+    MakeTree(cache.path(), {"quorva/更新精靈/MAP.part1.rar", "quorva/更新精靈/SDCard/old.dat"});
+    WizardState state;
+    state.Layout = ProgramLayout::Installed;
+    state.SDCardFolder = "SDCard";
+    state.ExeFolder = WindowsFolder(exe.path());
+    ASSERT_TRUE(PrepareExtractRoot(state, PackageKind::Downloaded));
+    const std::string downloads = WindowsFolder(cache.path() + "/quorva") + "更新精靈\\";
+    EXPECT_EQ(state.ExtractRoot, downloads);
+    EXPECT_EQ(state.WorkFolder, downloads + "SDCard");
+    EXPECT_EQ(TreeOf(cache.path()), (std::vector<std::string>{"quorva/更新精靈/MAP.part1.rar"}));
+    EXPECT_TRUE(TreeOf(exe.path()).empty());
+
+    ASSERT_TRUE(PrepareExtractRoot(state, PackageKind::User));
+    EXPECT_EQ(state.ExtractRoot, WindowsFolder(cache.path() + "/quorva"));
+}
+
 struct UserRootCase {
     const char* name;
     int logAgeInDays;  // -1: no log

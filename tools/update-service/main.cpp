@@ -19,6 +19,14 @@
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+        std::printf("%s", kServiceUsage);
+        return 0;
+    }
+    if (!args.empty() && args.front() == "--version") {
+        std::printf("quorva-update-service %s\n", QUORVA_VERSION_TEXT);
+        return 0;
+    }
     if (!args.empty() && args.front() == "publish") {
         return RunPublish({args.begin() + 1, args.end()});
     }

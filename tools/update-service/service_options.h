@@ -51,7 +51,8 @@ inline constexpr const char* kServiceUsage =
     "             announce-length=N  drip=MS  no-range\n"
     "             bad-signature  altered-list  signature-other-model\n"
     "             faulty-requests=N (body faults only for the first N GETs of each file)\n"
-    "       quorva-update-service publish --catalog DIR --out SITE --base-url URL ...\n";
+    "       quorva-update-service publish --catalog DIR --out SITE --base-url URL ...\n"
+    "       quorva-update-service --help | --version\n";
 
 // Reads the command line (without the program name). False with `error` set
 // when an option is unknown, misses its value or has a malformed one.

@@ -42,6 +42,8 @@ bool MakeFolder(const std::string& path, fs::perms permissions, std::string& err
 
 // The wizard's downloads go beside the program, so every work folder gets its
 // own program file: a hard link where the file system allows, a copy elsewhere.
+// The marker beside it makes it a portable copy, so that the downloads stay in
+// the work folder and never reach the user's own cache folder.
 bool PlaceProgram(const std::string& wizard, const std::string& target, std::string& error) {
     std::error_code code;
     fs::remove(target, code);
@@ -52,6 +54,12 @@ bool PlaceProgram(const std::string& wizard, const std::string& target, std::str
     }
     if (code) {
         error = "cannot place " + wizard + " in " + target + ": " + code.message();
+        return false;
+    }
+    const std::string marker = (fs::path(target).parent_path() / "portable").string();
+    std::ofstream(marker) << "portable copy started by quorva-wizard-drive\n";
+    if (!fs::is_regular_file(marker, code)) {
+        error = "cannot write " + marker;
         return false;
     }
     return true;

@@ -11,7 +11,8 @@
 namespace wizarddrive {
 
 // How to start the wizard. Everything it writes goes below the work folder:
-//   program/      the wizard (linked or copied): its downloads land beside it
+//   program/      the wizard (linked or copied) and a `portable` marker, so
+//                 that its downloads land beside it
 //   run/          TMPDIR and XDG_RUNTIME_DIR: the one-wizard rule's socket
 //                 and the automation socket automation.sock
 //   data/         XDG_DATA_HOME (the backup of the user's files, the work

@@ -5,6 +5,8 @@
 #include <QLocalSocket>
 #include <cstdio>
 
+#include "app/app_folders.h"
+
 namespace {
 constexpr char kRaiseRequest[] = "raise\n";
 constexpr int kConnectTimeoutMs = 1000;
@@ -16,10 +18,22 @@ SingleInstance::SingleInstance(std::function<void()> onRaiseRequest, QObject* pa
 }
 
 QString SingleInstance::ServerName() {
-    return QStringLiteral("quorva-wizard-%1").arg(static_cast<qulonglong>(getuid()));
+    // A full path in a folder of the user's alone: in a shared folder such as
+    // /tmp another local user could take the name first and keep every
+    // wizard of this user from starting.
+    const std::string folder = PrivateRuntimeFolder(CurrentUserFolderInputs(), getuid());
+    if (folder.empty()) {
+        return QString();
+    }
+    return QString::fromStdString(folder + "/quorva-wizard.sock");
 }
 
 bool SingleInstance::Claim() {
+    if (ServerName().isEmpty()) {
+        // Without a private folder the rule cannot be kept; running is better than not.
+        std::fprintf(stderr, "quorva-wizard: no private runtime folder for the instance socket\n");
+        return true;
+    }
     // Ask first: listening would quietly replace a running wizard's socket.
     if (AskRunningInstance()) {
         return false;

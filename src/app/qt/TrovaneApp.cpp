@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app_folders.h"
 #include "app/page_table.h"
 #include "app/startup.h"
 #include "app/strings.h"
+#include "app/wizard_config.h"
 #include "pages/PageFactory.h"
 #include "platform/drive_map.h"
 #include "platform/file_system.h"
@@ -33,6 +35,11 @@ bool CTrovaneApp::InitInstance() {
     platform::LoadDrivesFromEnvironment();
     platform::MapRemovableDrives();
     SetExeFolder(state_, platform::ModuleFileName());
+    if (!PrepareFolders(state_, DecideLayout(CurrentLayoutInputs()), boxes_)) {
+        exitCode_ = 1;
+        return false;
+    }
+    ShowConfigProblems(LoadWizardConfig(CurrentConfigSources()).problems, boxes_);
     return true;
 }
 

@@ -1,11 +1,16 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "app/command_line.h"
 #include "app/qt/TrovaneApp.h"
 #include "app/qt/WizardAutomation.h"
 #include "pages/PageResources.h"
 
 int main(int argc, char** argv) {
+    // Before QApplication: these need no display.
+    if (const std::optional<int> code = HandleInfoOptions(argc, argv, stdout)) {
+        return *code;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
     // "Arial" of the pages, also for message boxes and menus.
