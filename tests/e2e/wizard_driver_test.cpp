@@ -24,6 +24,8 @@ namespace {
 
 constexpr int kPageWaitMs = 30000;
 constexpr int kExitWaitMs = 20000;
+// The driver's copy of the wizard and the marker that makes it a portable copy.
+const std::vector<std::string> kPortableProgramFolder{"portable", "quorva-wizard"};
 
 // Pages name each control after its template id.
 std::string ButtonFor(int control) {
@@ -99,7 +101,7 @@ TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
 
     // Nothing left behind: no work folder beside the program, no backup, and
     // the card as it was.
-    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), std::vector<std::string>{"quorva-wizard"});
+    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), kPortableProgramFolder);
     EXPECT_TRUE(road_.DataEntries().empty());
     EXPECT_EQ(e2e::FilesOf(road_.card()), road_.cardBefore());
 }
@@ -253,7 +255,7 @@ TEST_F(WizardDriverTest, QuitEndsTheWizardEvenWhileABoxWaits) {
     const auto ended = driver.WaitForExit(kExitWaitMs);
     ASSERT_TRUE(ended) << driver.error();
     EXPECT_TRUE(ended->exited) << ended->Describe();
-    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), std::vector<std::string>{"quorva-wizard"});
+    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), kPortableProgramFolder);
 }
 
 // The command-line driver the demo uses: steps in order, stopping at the first
