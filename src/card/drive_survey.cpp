@@ -4,6 +4,7 @@
 
 #include "app/page_table.h"
 #include "app/strings.h"
+#include "platform/drive_map.h"
 #include "platform/file_system.h"
 #include "platform/removable_drives.h"
 #include "platform/win_error.h"
@@ -12,13 +13,18 @@ namespace {
 constexpr uint32_t kDriveStringsBuffer = 256;
 }
 
-std::string FormatDriveLabel(const std::string& driveName, uint64_t totalBytes) {
+std::string FormatDriveLabel(const std::string& driveName, uint64_t totalBytes,
+                             const std::string& volumeLabel) {
     const auto mebibytes = static_cast<uint32_t>(totalBytes >> 20);
     const double gigabytes = mebibytes * 0.0009765625;
     char number[32];
     std::snprintf(number, sizeof number, "%.02f", gigabytes);
-    return driveName + "\\ [" + LoadString(IDS_REMOVABLE_STORAGE) + "]    " +
-           LoadString(IDS_CARD_CAPACITY) + " " + number + "Gb";
+    // The volume label tells apart two cards of one size.
+    const std::string kind =
+        volumeLabel.empty() ? std::string(LoadString(IDS_REMOVABLE_STORAGE))
+                            : std::string(LoadString(IDS_REMOVABLE_STORAGE)) + "：" + volumeLabel;
+    return driveName + "\\ [" + kind + "]    " + LoadString(IDS_CARD_CAPACITY) + " " + number +
+           "Gb";
 }
 
 std::vector<tagDrvInfo> SurveyDrives() {
@@ -39,7 +45,10 @@ std::vector<tagDrvInfo> SurveyDrives() {
         if (platform::GetDriveType(name + "\\") == platform::kDriveRemovable) {
             platform::DiskSpace space;
             if (platform::GetDiskFreeSpace(name + "\\", space) == platform::kErrorSuccess) {
-                drives.push_back(tagDrvInfo{FormatDriveLabel(name, space.totalBytes),
+                const std::optional<platform::DriveMapping> drive = platform::FindDrive(name[0]);
+                const std::string label =
+                    drive ? platform::RemovableDriveLabel(drive->folder) : std::string();
+                drives.push_back(tagDrvInfo{FormatDriveLabel(name, space.totalBytes, label),
                                             static_cast<int32_t>(position)});
             }
         }
@@ -63,16 +72,25 @@ void ResetCardItems(WizardState& state) {
     state.CardMapDate = 0;
 }
 
-bool CardIsWritable(const std::string& driveRoot) {
+uint32_t CardWriteError(const std::string& driveRoot) {
     const std::string path = driveRoot + "\\.qvaTestDir";
     if (platform::RemoveFolder(path) != platform::kErrorSuccess) {
         platform::DeleteFile(path);
     }
-    if (platform::CreateFolder(path) != platform::kErrorSuccess) {
-        return false;
+    if (const uint32_t error = platform::CreateFolder(path); error != platform::kErrorSuccess) {
+        return error;
     }
     platform::RemoveFolder(path);
-    return true;
+    return platform::kErrorSuccess;
+}
+
+bool CardIsWritable(const std::string& driveRoot) {
+    return CardWriteError(driveRoot) == platform::kErrorSuccess;
+}
+
+int CardWriteFailReason(uint32_t writeError) {
+    return writeError == platform::kErrorAccessDenied ? kFailReasonNoPermission
+                                                      : kFailReasonReadOnly;
 }
 
 std::optional<uint32_t> CardPageNext(WizardState& state, const std::vector<tagDrvInfo>& drives,
@@ -89,8 +107,8 @@ std::optional<uint32_t> CardPageNext(WizardState& state, const std::vector<tagDr
     if (state.DriveRoot.empty()) {
         return std::nullopt;
     }
-    if (!CardIsWritable(state.DriveRoot)) {
-        state.FailReason = 1;
+    if (const uint32_t error = CardWriteError(state.DriveRoot); error != platform::kErrorSuccess) {
+        state.FailReason = CardWriteFailReason(error);
         return MakeResult(5, kControlOk);
     }
     int upgradeFlag = 0;

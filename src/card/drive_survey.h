@@ -16,8 +16,10 @@ struct tagDrvInfo {
 };
 
 // "E:\ [卸除式存放裝置]    儲存卡容量: 7.46Gb": the total capacity in whole
-// MiB divided by 1024, two decimals.
-std::string FormatDriveLabel(const std::string& driveName, uint64_t totalBytes);
+// MiB divided by 1024, two decimals. A volume label goes inside the
+// brackets: "E:\ [卸除式存放裝置：NAVI]    …".
+std::string FormatDriveLabel(const std::string& driveName, uint64_t totalBytes,
+                             const std::string& volumeLabel = std::string());
 
 // The removable drives whose size can be read, in the platform's drive order.
 // A drive list that needs more than 256 characters counts as no drive at all.
@@ -32,6 +34,17 @@ void ResetCardItems(WizardState& state);
 // Removes a leftover ".qvaTestDir" (folder or file), then creates and removes
 // the folder. False when the card cannot be written.
 bool CardIsWritable(const std::string& driveRoot);
+// The same test, answering the error of the folder's creation (0 when the
+// card can be written).
+uint32_t CardWriteError(const std::string& driveRoot);
+
+// FailReason of page 5 for a card that cannot be written: 1 ("卡片唯讀…",
+// the lock switch) unless the system denied this user access (a card mounted
+// for another user), which gets its own reason, as the lock switch would not
+// help.
+inline constexpr int kFailReasonReadOnly = 1;
+inline constexpr int kFailReasonNoPermission = 6;
+int CardWriteFailReason(uint32_t writeError);
 
 // The card page's Next: the chosen line, the write test, the version query
 // and the page that follows. No value: the page stays open.

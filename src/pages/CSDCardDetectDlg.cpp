@@ -9,6 +9,7 @@
 #include "app/strings.h"
 #include "card/list_buttons.h"
 #include "pages/busy_cursor.h"
+#include "pages/drive_watch.h"
 #include "platform/drive_map.h"
 
 namespace {
@@ -36,6 +37,31 @@ CSDCardDetectDlg::CSDCardDetectDlg(PageServices services, SharedRect* rect, QWid
     InitPage(Placement::WhenSet);
     services_.state.FailReason = 0;
     PostMessage(kSurveyMessage);
+    watch_.setInterval(kWatchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &CSDCardDetectDlg::CheckDrives);
+    watch_.start();
+}
+
+void CSDCardDetectDlg::CheckDrives() {
+    // Not while Next works on the list (its message boxes run the event loop).
+    if (Ended() || noDriveFound_ || choosing_) {
+        return;
+    }
+    if (SameDriveLabels(CurrentDrives(), driveList_)) {
+        return;
+    }
+    // The drive the user chose stays chosen when it is still there.
+    const int checked = CheckedDrive();
+    const std::string chosen =
+        checked >= 0 ? driveList_[static_cast<size_t>(checked)].Label : std::string();
+    SurveyDrives();
+    for (size_t i = 0; i < driveList_.size(); ++i) {
+        if (driveList_[i].Label == chosen) {
+            if (auto* button = ControlAs<QRadioButton>(buttonIds_[i])) {
+                button->setChecked(true);
+            }
+        }
+    }
 }
 
 void CSDCardDetectDlg::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -98,11 +124,13 @@ void CSDCardDetectDlg::Next() {
     std::optional<uint32_t> result;
     {
         const BusyCursor busy;
+        choosing_ = true;
         result = CardPageNext(state, driveList_, CheckedDrive(), [&](int& upgradeFlag) {
             const QueryOutcome outcome = QueryVersionInfo(state, services_.boxes, members_);
             upgradeFlag = members_.UpgradeFlag;
             return outcome;
         });
+        choosing_ = false;
     }
     if (result) {
         EndPage(*result);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <vector>
 
 #include "card/drive_survey.h"
@@ -11,10 +12,13 @@ class QRadioButton;
 // Page 4: the removable drives as radio buttons (ids 700, 701, ...), the
 // write test and the version query on Next, and the page that follows. With
 // no drive the page says so in red and moves on to the insert-card page.
+// About once a second it looks at the drives again, so a card put in or
+// taken out while the page is shown appears or goes without a restart.
 class CSDCardDetectDlg : public CKioskDialog {
     Q_OBJECT
   public:
     static constexpr int kFirstDriveButton = 700;
+    static constexpr int kWatchIntervalMs = 1000;
 
     CSDCardDetectDlg(PageServices services, SharedRect* rect, QWidget* parent = nullptr);
 
@@ -34,9 +38,13 @@ class CSDCardDetectDlg : public CKioskDialog {
     // The index of the first checked drive button, -1 when none is.
     int CheckedDrive() const;
     void Next();
+    // The watch: surveys again and rebuilds the list when it changed.
+    void CheckDrives();
 
     std::vector<tagDrvInfo> driveList_;
     std::vector<int> buttonIds_;
     bool noDriveFound_ = false;
     CardPageMembers members_;
+    QTimer watch_;
+    bool choosing_ = false;  // Next is running: the list must stay as it is
 };

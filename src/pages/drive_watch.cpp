@@ -1,43 +1,26 @@
 #include "pages/drive_watch.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "card/drive_survey.h"
-#include "platform/drive_map.h"
 #include "platform/removable_drives.h"
 
-namespace {
-
-// Letters for removable mounts that have none yet, from D: on.
-void MapNewRemovableMounts() {
-    std::ifstream in("/proc/self/mounts");
-    std::stringstream table;
-    table << in.rdbuf();
-    const auto mapped = platform::MappedDrives();
-    for (const platform::RemovableMount& mount :
-         platform::ParseRemovableMounts(table.str(), platform::IsRemovableBlockDevice)) {
-        bool known = false;
-        for (const platform::DriveMapping& drive : mapped) {
-            known = known || drive.folder == mount.mountPoint;
-        }
-        if (known) {
-            continue;
-        }
-        char letter = 'D';
-        while (letter < 'Z' && platform::FindDrive(letter)) {
-            ++letter;
-        }
-        if (letter >= 'Z') {
-            return;
-        }
-        platform::SetDrive(letter, mount.mountPoint, platform::DriveKind::Removable);
-    }
+bool RemovableDriveAvailable() {
+    platform::RefreshRemovableDrives();
+    return !SurveyDrives().empty();
 }
 
-}  // namespace
+std::vector<tagDrvInfo> CurrentDrives() {
+    platform::RefreshRemovableDrives();
+    return SurveyDrives();
+}
 
-bool RemovableDriveAvailable() {
-    MapNewRemovableMounts();
-    return !SurveyDrives().empty();
+bool SameDriveLabels(const std::vector<tagDrvInfo>& a, const std::vector<tagDrvInfo>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].Label != b[i].Label) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -43,14 +43,15 @@ std::string_view TrimBlanks(std::string_view text) {
 
 }  // namespace
 
-void SetDrive(char letter, const std::string& linuxFolder, DriveKind kind) {
+void SetDrive(char letter, const std::string& linuxFolder, DriveKind kind, bool fromMountTable) {
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
     if (upper < 'A' || upper > 'Z') {
         return;
     }
     DriveTable& table = Table();
     std::lock_guard guard(table.lock);
-    table.drives[upper] = DriveMapping{upper, TrimTrailingSlashes(linuxFolder), kind};
+    table.drives[upper] =
+        DriveMapping{upper, TrimTrailingSlashes(linuxFolder), kind, fromMountTable};
 }
 
 void RemoveDrive(char letter) {

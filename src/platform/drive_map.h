@@ -14,12 +14,16 @@ struct DriveMapping {
     char letter = 'Z';   // upper case
     std::string folder;  // Linux folder the drive stands for, without a trailing '/'
     DriveKind kind = DriveKind::Fixed;
+    // Given by the survey of mounted cards: dropped again when the card is
+    // no longer mounted (other letters stay until they are removed).
+    bool fromMountTable = false;
 };
 
 // The drive table stands in for the operating system's drive letters. Z: is
 // always the Linux root unless a test maps it elsewhere. The table is process
 // wide like the drives it imitates; every access is locked.
-void SetDrive(char letter, const std::string& linuxFolder, DriveKind kind = DriveKind::Removable);
+void SetDrive(char letter, const std::string& linuxFolder, DriveKind kind = DriveKind::Removable,
+              bool fromMountTable = false);
 void RemoveDrive(char letter);
 // Forgets every drive except Z: = "/".
 void ResetDrives();

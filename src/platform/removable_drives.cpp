@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/drive_map.h"
@@ -69,44 +71,279 @@ std::vector<RemovableMount> ParseRemovableMounts(
     return mounts;
 }
 
-bool IsRemovableBlockDevice(const std::string& device) {
-    const std::string name = device.substr(device.find_last_of('/') + 1);
-    if (name.empty()) {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileName(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// The machine's block devices as sysfs shows them.
+class BlockDevices {
+  public:
+    explicit BlockDevices(const BlockDeviceSources& sources) : sources_(sources) {}
+
+    // The kernel's name of a mounted device ("/dev/mapper/x" gives "dm-0");
+    // empty when the device is gone.
+    std::string NameOf(const std::string& device) const {
+        std::string name = FileName(device);
+        std::error_code error;
+        const fs::path resolved = fs::canonical(sources_.dev + device.substr(4), error);
+        if (!error) {
+            name = resolved.filename().string();
+        }
+        return fs::exists(Folder(name), error) ? name : std::string();
+    }
+
+    // The disk a device belongs to: itself, or the disk of a partition.
+    std::string DiskOf(const std::string& name) const {
+        std::error_code error;
+        const fs::path folder = fs::canonical(Folder(name), error);
+        if (error) {
+            return name;
+        }
+        if (fs::exists(folder / "partition", error)) {
+            return folder.parent_path().filename().string();
+        }
+        return name;
+    }
+
+    // The plain disks under a device: device-mapper devices are followed
+    // through their slaves down to the disks they are built on.
+    void BaseDisks(const std::string& name, std::set<std::string>& disks, int depth = 0) const {
+        const std::string disk = DiskOf(name);
+        if (!StartsWith(disk, "dm-") || depth > 8) {
+            disks.insert(disk);
+            return;
+        }
+        std::error_code error;
+        for (const fs::directory_entry& slave :
+             fs::directory_iterator(Folder(disk) + "/slaves", error)) {
+            BaseDisks(slave.path().filename().string(), disks, depth + 1);
+        }
+    }
+
+    // Whether a plain disk is a card, a card reader or a stick.
+    bool IsCardDisk(const std::string& disk) const {
+        for (const char* never : {"loop", "sr", "ram", "zram", "nbd", "md", "fd"}) {
+            if (StartsWith(disk, never)) {
+                return false;
+            }
+        }
+        if (StartsWith(disk, "mmcblk")) {
+            // An SD card in a slot; eMMC ("MMC") is the machine's own storage.
+            return ReadFirstLine(Folder(disk) + "/device/type") == "SD";
+        }
+        if (ReadFirstLine(Folder(disk) + "/removable") == "1") {
+            return true;
+        }
+        // Card readers on USB often report a fixed disk.
+        std::error_code error;
+        return fs::canonical(Folder(disk), error).string().find("/usb") != std::string::npos;
+    }
+
+    // The label udev gives the device in /dev/disk/by-label, or empty.
+    std::string LabelOf(const std::string& name) const {
+        std::error_code error;
+        for (const fs::directory_entry& entry :
+             fs::directory_iterator(sources_.dev + "/disk/by-label", error)) {
+            const fs::path target = fs::canonical(entry.path(), error);
+            if (!error && target.filename() == name) {
+                return DecodeLabel(entry.path().filename().string());
+            }
+        }
+        return std::string();
+    }
+
+  private:
+    std::string Folder(const std::string& name) const {
+        return sources_.sysClassBlock + "/" + name;
+    }
+
+    // udev writes unsafe bytes of a label as \xHH.
+    static std::string DecodeLabel(const std::string& text) {
+        std::string label;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+                std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+                label += static_cast<char>(std::stoi(text.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else {
+                label += text[i];
+            }
+        }
+        return label;
+    }
+
+    const BlockDeviceSources& sources_;
+};
+
+struct MountLine {
+    std::string device;
+    std::string mountPoint;
+    std::string type;
+};
+
+std::vector<MountLine> ReadMountLines(const std::string& table) {
+    std::vector<MountLine> lines;
+    std::istringstream input(table);
+    std::string line;
+    while (std::getline(input, line)) {
+        std::istringstream fields(line);
+        MountLine mount;
+        if (fields >> mount.device >> mount.mountPoint >> mount.type) {
+            mount.mountPoint = DecodeMountField(mount.mountPoint);
+            lines.push_back(mount);
+        }
+    }
+    return lines;
+}
+
+bool IsSystemMountPoint(const std::string& mountPoint) {
+    return mountPoint == "/" || mountPoint == "/home" || mountPoint == "/usr" ||
+           StartsWith(mountPoint, "/boot");
+}
+
+// FUSE file systems (sshfs and the like) and network ones are never cards;
+// "fuseblk" is a block device mounted through FUSE (exFAT, NTFS) and counts.
+bool IsCardFileSystem(const std::string& type) {
+    if (type == "fuse" || StartsWith(type, "fuse.")) {
         return false;
     }
-    const std::string classPath = "/sys/class/block/" + name;
-    char resolved[4096];
-    const ssize_t length = readlink(classPath.c_str(), resolved, sizeof resolved - 1);
-    std::string devicePath = length > 0 ? std::string(resolved, static_cast<size_t>(length)) : "";
-    // A partition's removable flag lives on its disk, the folder above it.
-    std::string diskFolder = classPath;
-    struct stat info {};
-    if (stat((classPath + "/partition").c_str(), &info) == 0) {
-        diskFolder = classPath + "/..";
+    for (const char* never : {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "squashfs", "iso9660",
+                              "udf", "overlay", "tmpfs"}) {
+        if (type == never) {
+            return false;
+        }
     }
-    if (ReadFirstLine(diskFolder + "/removable") == "1") {
-        return true;
+    return true;
+}
+
+}  // namespace
+
+BlockDeviceSources CurrentBlockDeviceSources() {
+    BlockDeviceSources sources;
+    const auto read = [](const char* path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    sources.mounts = read("/proc/self/mounts");
+    sources.swaps = read("/proc/swaps");
+    return sources;
+}
+
+std::vector<RemovableMount> SurveyRemovableMounts(const BlockDeviceSources& sources) {
+    const BlockDevices devices(sources);
+    const std::vector<MountLine> lines = ReadMountLines(sources.mounts);
+    // The disks of the system itself: whatever holds its folders or swap.
+    std::set<std::string> systemDisks;
+    for (const MountLine& line : lines) {
+        if (IsSystemMountPoint(line.mountPoint) && StartsWith(line.device, "/dev/")) {
+            if (const std::string name = devices.NameOf(line.device); !name.empty()) {
+                devices.BaseDisks(name, systemDisks);
+            }
+        }
     }
-    // Card readers on USB or MMC often report a fixed disk.
-    return devicePath.find("/usb") != std::string::npos ||
-           devicePath.find("/mmc") != std::string::npos;
+    std::istringstream swaps(sources.swaps);
+    std::string swapLine;
+    while (std::getline(swaps, swapLine)) {
+        const std::string device = swapLine.substr(0, swapLine.find_first_of(" \t"));
+        if (StartsWith(device, "/dev/")) {
+            if (const std::string name = devices.NameOf(device); !name.empty()) {
+                devices.BaseDisks(name, systemDisks);
+            }
+        }
+    }
+    std::vector<RemovableMount> mounts;
+    for (const MountLine& line : lines) {
+        if (!StartsWith(line.device, "/dev/") || !IsCardFileSystem(line.type) ||
+            IsSystemMountPoint(line.mountPoint)) {
+            continue;
+        }
+        const std::string name = devices.NameOf(line.device);
+        if (name.empty()) {
+            continue;  // the device is gone; its folder may have stayed behind
+        }
+        std::set<std::string> disks;
+        devices.BaseDisks(name, disks);
+        const bool card =
+            !disks.empty() && std::all_of(disks.begin(), disks.end(), [&](const std::string& disk) {
+                return systemDisks.count(disk) == 0 && devices.IsCardDisk(disk);
+            });
+        const bool seen = std::any_of(mounts.begin(), mounts.end(), [&](const RemovableMount& m) {
+            return m.mountPoint == line.mountPoint;
+        });
+        if (card && !seen) {
+            mounts.push_back(RemovableMount{line.device, line.mountPoint, devices.LabelOf(name)});
+        }
+    }
+    std::sort(mounts.begin(), mounts.end(), [](const RemovableMount& a, const RemovableMount& b) {
+        return a.mountPoint < b.mountPoint;
+    });
+    return mounts;
 }
 
 void MapRemovableDrives() {
-    std::ifstream in("/proc/self/mounts");
-    std::stringstream table;
-    table << in.rdbuf();
     char letter = 'D';
-    for (const RemovableMount& mount : ParseRemovableMounts(table.str(), IsRemovableBlockDevice)) {
+    for (const RemovableMount& mount : SurveyRemovableMounts(CurrentBlockDeviceSources())) {
         while (letter < 'Z' && FindDrive(letter)) {
             ++letter;
         }
         if (letter >= 'Z') {
             break;
         }
-        SetDrive(letter, mount.mountPoint, DriveKind::Removable);
+        SetDrive(letter, mount.mountPoint, DriveKind::Removable, true);
         ++letter;
     }
+}
+
+void RefreshRemovableDrives() {
+    const std::vector<RemovableMount> mounts = SurveyRemovableMounts(CurrentBlockDeviceSources());
+    for (const DriveMapping& drive : MappedDrives()) {
+        if (!drive.fromMountTable) {
+            continue;
+        }
+        const bool mounted =
+            std::any_of(mounts.begin(), mounts.end(),
+                        [&](const RemovableMount& m) { return m.mountPoint == drive.folder; });
+        if (!mounted) {
+            RemoveDrive(drive.letter);
+        }
+    }
+    for (const RemovableMount& mount : mounts) {
+        bool known = false;
+        for (const DriveMapping& drive : MappedDrives()) {
+            known = known || drive.folder == mount.mountPoint;
+        }
+        if (known) {
+            continue;
+        }
+        char letter = 'D';
+        while (letter < 'Z' && FindDrive(letter)) {
+            ++letter;
+        }
+        if (letter >= 'Z') {
+            return;
+        }
+        SetDrive(letter, mount.mountPoint, DriveKind::Removable, true);
+    }
+}
+
+std::string RemovableDriveLabel(const std::string& linuxFolder) {
+    for (const RemovableMount& mount : SurveyRemovableMounts(CurrentBlockDeviceSources())) {
+        if (mount.mountPoint == linuxFolder) {
+            return mount.label;
+        }
+    }
+    return std::string();
 }
 
 uint32_t GetDriveType(std::string_view root) {

@@ -7,6 +7,7 @@
 #include "card/drive_survey.h"
 #include "platform/drive_map.h"
 #include "platform/removable_drives.h"
+#include "platform/win_error.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -17,6 +18,12 @@ TEST(DriveLabel, ShowsTheTotalCapacityInGigabytes) {
               "F:\\ [卸除式存放裝置]    儲存卡容量: 29.72Gb");
     EXPECT_EQ(FormatDriveLabel("G:", 0), "G:\\ [卸除式存放裝置]    儲存卡容量: 0.00Gb");
     EXPECT_EQ(DriveRootFromLabel(FormatDriveLabel("E:", 1ULL << 30)), "E:");
+}
+
+TEST(DriveLabel, ShowsTheVolumeLabelInsideTheBrackets) {
+    const std::string label = FormatDriveLabel("E:", 8010072064ULL, "NAVI CARD");
+    EXPECT_EQ(label, "E:\\ [卸除式存放裝置：NAVI CARD]    儲存卡容量: 7.46Gb");
+    EXPECT_EQ(DriveRootFromLabel(label), "E:");
 }
 
 class DriveSurveyTest : public ::testing::Test {
@@ -161,6 +168,20 @@ TEST(WriteTest, ALeftoverThatCannotBeRemovedFailsTheTest) {
     ASSERT_EQ(chmod(leftover.c_str(), 0444), 0);
     EXPECT_FALSE(CardIsWritable("E:"));
     platform::ResetDrives();
+}
+
+// A card the system will not let this user write is no lock-switch case.
+TEST(WriteTest, AccessDeniedHasItsOwnReasonAndEverythingElseIsReadOnly) {
+    struct Row {
+        uint32_t error;
+        int reason;
+    };
+    for (const Row& row : {Row{platform::kErrorAccessDenied, kFailReasonNoPermission},
+                           Row{platform::kErrorWriteProtect, kFailReasonReadOnly},
+                           Row{platform::kErrorAlreadyExists, kFailReasonReadOnly},
+                           Row{platform::kErrorNotReady, kFailReasonReadOnly}}) {
+        EXPECT_EQ(CardWriteFailReason(row.error), row.reason) << row.error;
+    }
 }
 
 }  // namespace

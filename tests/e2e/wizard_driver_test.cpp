@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kPageWaitMs = 30000;
 constexpr int kExitWaitMs = 20000;
-// The driver's copy of the wizard and the marker that makes it a portable copy.
-const std::vector<std::string> kPortableProgramFolder{"portable", "quorva-wizard"};
 
 // Pages name each control after its template id.
 std::string ButtonFor(int control) {
@@ -101,7 +99,8 @@ TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
 
     // Nothing left behind: no work folder beside the program, no backup, and
     // the card as it was.
-    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), kPortableProgramFolder);
+    EXPECT_EQ(e2e::EntriesOf(driver.folders().program),
+              (std::vector<std::string>{"portable", "quorva-wizard"}));
     EXPECT_TRUE(road_.DataEntries().empty());
     EXPECT_EQ(e2e::FilesOf(road_.card()), road_.cardBefore());
 }
@@ -255,7 +254,8 @@ TEST_F(WizardDriverTest, QuitEndsTheWizardEvenWhileABoxWaits) {
     const auto ended = driver.WaitForExit(kExitWaitMs);
     ASSERT_TRUE(ended) << driver.error();
     EXPECT_TRUE(ended->exited) << ended->Describe();
-    EXPECT_EQ(e2e::EntriesOf(driver.folders().program), kPortableProgramFolder);
+    EXPECT_EQ(e2e::EntriesOf(driver.folders().program),
+              (std::vector<std::string>{"portable", "quorva-wizard"}));
 }
 
 // The command-line driver the demo uses: steps in order, stopping at the first

@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReasonCase{"EmptyRoot", 3, "沒有QUORVA導航地圖資料"},
                     ReasonCase{"ServiceLedNowhere", 4, "(02)5550-0100"},
                     ReasonCase{"ModelNotSupported", 5, "未支援此型號更新"},
+                    ReasonCase{"NoPermission", 6, "您的帳號沒有寫入這張記憶卡的權限"},
                     ReasonCase{"UnknownValue", 7, ""}),
     [](const testing::TestParamInfo<ReasonCase>& param) { return std::string(param.param.name); });
 

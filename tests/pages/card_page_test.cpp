@@ -4,6 +4,7 @@
 
 #include <QPushButton>
 #include <QRadioButton>
+#include <memory>
 
 #include "app/page_table.h"
 #include "app/strings.h"
@@ -256,6 +257,43 @@ TEST(CardPage, ListsEveryCardAndUsesTheOneChosen) {
     EXPECT_EQ(t.state.DriveRoot, "F:");
     EXPECT_EQ(t.state.SelectedDriveText, page->DriveList()[1].Label);
     EXPECT_TRUE(t.boxes.texts().empty());
+}
+
+// The page keeps watching: a card put in while it is shown joins the list,
+// and the drive the user chose stays chosen; a card taken out leaves it.
+TEST(CardPage, NoticesACardPutInAndTakenOutWhileShown) {
+    TestFolder first;
+    TestFolder second;
+    ScopedDrive e('E', first.path());
+    ScopedDrive f('F', std::nullopt);
+    PageUnderTest t;
+    t.Build(4);
+    auto* page = qobject_cast<CSDCardDetectDlg*>(t.page.get());
+    ASSERT_NE(page, nullptr);
+    size_t listedAfterInsert = 0;
+    bool firstStillChosen = false;
+    size_t listedAfterRemoval = 0;
+    std::unique_ptr<ScopedDrive> inserted;
+    const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
+        ASSERT_EQ(page->DriveList().size(), 1u);
+        Later(shown, 300, [&] { inserted = std::make_unique<ScopedDrive>('G', second.path()); });
+        Later(shown, 300 + 2 * CSDCardDetectDlg::kWatchIntervalMs, [&] {
+            listedAfterInsert = page->DriveList().size();
+            auto* e700 = shown.ControlAs<QRadioButton>(700);
+            auto* g701 = shown.ControlAs<QRadioButton>(701);
+            firstStillChosen = e700 != nullptr && e700->isChecked() && g701 != nullptr &&
+                               g701->isVisible() && DriveRootFromLabel(Utf8(g701->text())) == "G:";
+            inserted.reset();
+        });
+        Later(shown, 300 + 4 * CSDCardDetectDlg::kWatchIntervalMs, [&] {
+            listedAfterRemoval = page->DriveList().size();
+            shown.EndPage(kControlCancel);
+        });
+    });
+    EXPECT_EQ(result, static_cast<uint32_t>(kControlCancel));
+    EXPECT_EQ(listedAfterInsert, 2u);
+    EXPECT_TRUE(firstStillChosen);
+    EXPECT_EQ(listedAfterRemoval, 1u);
 }
 
 // A real read-only card: a tmpfs mounted read-only in a child process.

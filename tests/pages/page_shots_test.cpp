@@ -101,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ShotCase{"page01-welcome", 1, 0, 0}, ShotCase{"page02-licence", 2, 0, 0},
                     ShotCase{"page03-notice", 3, 0, 0},
                     ShotCase{"page05-card-failure-read-only", 5, 1, 0},
+                    ShotCase{"page05-card-failure-no-permission", 5, 6, 0},
                     ShotCase{"page05-card-failure-no-map-data", 5, 0, 0},
                     ShotCase{"page05-card-failure-no-update", 5, 4, 0},
                     ShotCase{"page05-card-failure-model-not-supported", 5, 5, 0},
