@@ -129,6 +129,18 @@ UserFolderInputs CurrentUserFolderInputs() {
     inputs.xdgDataHome = Variable("XDG_DATA_HOME");
     inputs.xdgConfigHome = Variable("XDG_CONFIG_HOME");
     inputs.xdgRuntimeDir = Variable("XDG_RUNTIME_DIR");
+    // Root started with another user's environment (sudo -E) would leave
+    // root-owned files in that user's folders, which the user's next run could
+    // not replace: root keeps to its own home then.
+    struct stat info {};
+    if (geteuid() == 0 && !inputs.home.empty() && stat(inputs.home.c_str(), &info) == 0 &&
+        info.st_uid != 0) {
+        inputs = UserFolderInputs{};
+        if (const passwd* entry = getpwuid(0);
+            entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') {
+            inputs.home = entry->pw_dir;
+        }
+    }
     return inputs;
 }
 

@@ -39,7 +39,8 @@ ProgramLayout DecideLayout(const LayoutInputs& inputs);
 LayoutInputs CurrentLayoutInputs();
 
 // The environment the per-user folders come from. Relative values of the
-// XDG variables are ignored, as the XDG rules ask.
+// XDG variables are ignored, as the XDG rules ask. Root whose HOME belongs to
+// another user (sudo -E) gets root's own home and no XDG variables.
 struct UserFolderInputs {
     std::string home{};           // $HOME, else the password entry's home
     std::string xdgCacheHome{};   // as set, or empty

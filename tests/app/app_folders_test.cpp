@@ -240,6 +240,28 @@ TEST_F(FoldersScene, StartupCheckOfAPortableCopyNamesItsProgramFolder) {
         << boxes.texts()[0];
 }
 
+TEST_F(FoldersScene, RootWithAnotherUsersEnvironmentKeepsToItsOwnHome) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    // sudo -E: HOME and the XDG variables still name the user's folders.
+    ASSERT_EQ(chown(home.path().c_str(), 4321, 4321), 0);
+    const ScopedEnvironment cache("XDG_CACHE_HOME", home.path() + "/.cache");
+    const UserFolderInputs inputs = CurrentUserFolderInputs();
+    EXPECT_NE(inputs.home, home.path());
+    EXPECT_TRUE(inputs.xdgCacheHome.empty());
+    EXPECT_EQ(UserCacheFolder(inputs).rfind(home.path(), 0), std::string::npos)
+        << UserCacheFolder(inputs);
+}
+
+TEST_F(FoldersScene, RootWithItsOwnHomeFollowsTheEnvironment) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const ScopedEnvironment cache("XDG_CACHE_HOME", home.path() + "/c");
+    EXPECT_EQ(UserCacheFolder(CurrentUserFolderInputs()), home.path() + "/c/quorva");
+}
+
 // The folder for the one-wizard socket.
 class RuntimeFolder : public testing::Test {
   protected:
