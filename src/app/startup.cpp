@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/app_folders.h"
 #include "app/strings.h"
 #include "platform/paths.h"
@@ -23,6 +26,16 @@ void SetExeFolder(WizardState& state, const std::string& moduleFileName) {
 
 bool PrepareFolders(WizardState& state, ProgramLayout layout, MessageBoxService& boxes) {
     state.Layout = layout;
+    // The download and extraction steps make only their own folder below the
+    // downloads' parent, as beside the program; in a new account the user's
+    // cache folder does not exist yet. A failure is named by the check below.
+    if (layout == ProgramLayout::Installed) {
+        const std::string parent = DownloadParentFolder(state);
+        if (!parent.empty()) {
+            std::error_code ignored;
+            std::filesystem::create_directories(platform::ToNativePath(parent).path, ignored);
+        }
+    }
     const std::optional<FolderProblem> problem = FirstUnwritableFolder(state);
     if (!problem) {
         return true;

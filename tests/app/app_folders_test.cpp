@@ -204,6 +204,18 @@ TEST_F(FoldersScene, StartupCheckShowsNoBoxAndLeavesNothingBehind) {
     EXPECT_TRUE(fs::is_empty(program.path() + "/bin")) << "nothing beside the program";
 }
 
+// A new account has no ~/.cache yet; the download step makes only its own
+// folder, so the cache folder must be there once the wizard has started.
+TEST_F(FoldersScene, StartupMakesTheCacheFolderOfANewAccount) {
+    ASSERT_FALSE(fs::exists(home.path() + "/.cache"));
+    ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(PrepareFolders(state, ProgramLayout::Installed, boxes));
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_TRUE(fs::is_directory(home.path() + "/.cache/quorva"));
+    EXPECT_TRUE(fs::is_empty(home.path() + "/.cache/quorva"));
+    EXPECT_FALSE(fs::exists(home.path() + "/.local")) << "folders are made when they are used";
+}
+
 TEST_F(FoldersScene, StartupCheckNamesTheCacheFolderThatCannotBeWritten) {
     // A file where a folder belongs: even root cannot make the folder.
     home.WriteFile(".cache", "not a folder");

@@ -4,8 +4,10 @@
 // only what every page keeps: its page id, its buttons and the close box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,6 +103,41 @@ TEST_F(WizardDriverTest, WalksToTheCardPageAndLeavesAfterNoThenYes) {
               (std::vector<std::string>{"portable", "quorva-wizard"}));
     EXPECT_TRUE(road_.DataEntries().empty());
     EXPECT_EQ(e2e::FilesOf(road_.card()), road_.cardBefore());
+}
+
+// An installed wizard runs where it is, with the caller's own folders: no copy
+// in program/, and the caller's XDG data and config folders stay in force.
+TEST_F(WizardDriverTest, InPlaceRunsTheGivenWizardWithTheCallersFolders) {
+    options_.inPlace = true;
+    options_.environment = {{"XDG_DATA_HOME", folder_.path() + "/own-data"},
+                            {"XDG_CONFIG_HOME", folder_.path() + "/own-config"}};
+    wizarddrive::WizardDriver driver(options_);
+    ASSERT_NO_FATAL_FAILURE(StartAtFirstPage(driver));
+
+    const std::string proc = "/proc/" + std::to_string(driver.pid());
+    std::error_code code;
+    EXPECT_EQ(std::filesystem::read_symlink(proc + "/exe", code),
+              std::filesystem::canonical(QUORVA_WIZARD_PATH));
+    std::string environment = e2e::ReadFile(proc + "/environ");
+    std::replace(environment.begin(), environment.end(), '\0', '\n');
+    EXPECT_NE(environment.find("\nXDG_DATA_HOME=" + folder_.path() + "/own-data\n"),
+              std::string::npos)
+        << environment;
+    EXPECT_NE(environment.find("\nXDG_CONFIG_HOME=" + folder_.path() + "/own-config\n"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(driver.folders().program));
+    EXPECT_FALSE(std::filesystem::exists(driver.folders().data));
+
+    ASSERT_TRUE(driver.Quit()) << driver.error();
+    ASSERT_TRUE(driver.WaitForExit(kExitWaitMs)) << driver.error();
+}
+
+TEST_F(WizardDriverTest, InPlaceRefusesAWizardThatCannotRun) {
+    options_.inPlace = true;
+    options_.wizard = folder_.path() + "/no-such-wizard";
+    wizarddrive::WizardDriver driver(options_);
+    EXPECT_FALSE(driver.Start());
+    EXPECT_NE(driver.error().find("no-such-wizard"), std::string::npos) << driver.error();
 }
 
 TEST_F(WizardDriverTest, ControlsListTheButtonsWithTheirTexts) {

@@ -1,11 +1,13 @@
 #include "art.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QRadialGradient>
+#include <QSvgGenerator>
 
 namespace {
 
@@ -310,6 +312,21 @@ std::vector<Artwork> AllArtwork() {
                        false});
     }
     return all;
+}
+
+QByteArray RenderIconSvg() {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator svg;
+    svg.setOutputDevice(&buffer);
+    svg.setSize(QSize(256, 256));
+    svg.setViewBox(QRect(0, 0, 256, 256));
+    svg.setTitle(QStringLiteral("QUORVA"));
+    QPainter painter(&svg);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawIcon(painter);
+    painter.end();
+    return buffer.data();
 }
 
 QImage Render(const Artwork& art, int scale) {

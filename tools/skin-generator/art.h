@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -19,6 +20,9 @@ struct Artwork {
 
 // Every picture, in a fixed order.
 std::vector<Artwork> AllArtwork();
+
+// The application icon as SVG, for desktops that scale it (icon/quorva.svg).
+QByteArray RenderIconSvg();
 
 // Draws a picture at `scale` times its logical size on a transparent image.
 QImage Render(const Artwork& art, int scale);

@@ -4,6 +4,7 @@
 //   quorva-skin-generator RES_DIR
 //   quorva-skin-generator --check RES_DIR
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -77,6 +78,21 @@ int main(int argc, char** argv) {
             ++count;
         }
     }
+    // The scalable icon is text; --check compares it byte for byte.
+    const QString svgPath = resDir + QStringLiteral("/icon/quorva.svg");
+    const QByteArray svg = RenderIconSvg();
+    QFile svgFile(svgPath);
+    if (check) {
+        if (!svgFile.open(QIODevice::ReadOnly) || svgFile.readAll() != svg) {
+            std::fprintf(stderr, "missing or differs from what the generator draws: %s\n",
+                         qPrintable(svgPath));
+            ok = false;
+        }
+    } else if (!svgFile.open(QIODevice::WriteOnly) || svgFile.write(svg) != svg.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(svgPath));
+        ok = false;
+    }
+    ++count;
     std::printf("%s %d pictures in %s\n", check ? "checked" : "wrote", count, qPrintable(resDir));
     return ok ? 0 : 1;
 }

@@ -21,6 +21,9 @@ constexpr const char* kUsage =
     "\n"
     "Options:\n"
     "  --wizard PATH      the wizard (default: the one built with this tool)\n"
+    "  --in-place         run the wizard where it is (an installed one, e.g.\n"
+    "                     /usr/bin/quorva-wizard) instead of a copy in program/;\n"
+    "                     the user's own data, config and cache folders are used\n"
     "  --work DIR         the work folder (required); its program/ folder receives\n"
     "                     the downloads and the card image, as beside the real program\n"
     "  --drive L=DIR      a removable drive (repeatable), e.g. --drive E=/tmp/card\n"
@@ -268,6 +271,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--wizard" && hasValue) {
             options.wizard = args[++i];
+        } else if (arg == "--in-place") {
+            options.inPlace = true;
         } else if (arg == "--work" && hasValue) {
             options.workFolder = args[++i];
         } else if (arg == "--drive" && hasValue) {

@@ -62,6 +62,7 @@ class WizardDriver {
     bool Start(int timeoutMs = 30000);
     const std::string& error() const { return error_; }
     const WorkFolders& folders() const { return process_.folders(); }
+    pid_t pid() const { return process_.pid(); }
     std::string Log() const;
 
     // What the wizard shows now.

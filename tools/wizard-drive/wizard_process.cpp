@@ -94,8 +94,10 @@ std::vector<std::string> ChildEnvironment(const LaunchOptions& options,
     variables["QUORVA_AUTOMATION"] = folders.socket;
     variables["TMPDIR"] = folders.run;
     variables["XDG_RUNTIME_DIR"] = folders.run;
-    variables["XDG_DATA_HOME"] = folders.data;
-    variables["XDG_CONFIG_HOME"] = folders.config;
+    if (!options.inPlace) {
+        variables["XDG_DATA_HOME"] = folders.data;
+        variables["XDG_CONFIG_HOME"] = folders.config;
+    }
     for (const auto& [name, value] : options.environment) {
         variables[name] = value;
     }
@@ -139,13 +141,16 @@ bool WizardProcess::Start(const LaunchOptions& options, std::string& error) {
     const std::string work = fs::absolute(options.workFolder, code).lexically_normal().string();
     folders_ = FoldersOf(work);
     const fs::perms ownerOnly = fs::perms::owner_all;
-    if (!MakeFolder(folders_.program,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    error) ||
-        !MakeFolder(folders_.run, ownerOnly, error) ||
-        !MakeFolder(folders_.data, ownerOnly, error) ||
-        !MakeFolder(folders_.config, ownerOnly, error)) {
+    if (!MakeFolder(folders_.run, ownerOnly, error)) {
+        return false;
+    }
+    if (!options.inPlace &&
+        (!MakeFolder(folders_.program,
+                     fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec,
+                     error) ||
+         !MakeFolder(folders_.data, ownerOnly, error) ||
+         !MakeFolder(folders_.config, ownerOnly, error))) {
         return false;
     }
     // A local socket's path has room for 107 bytes only.
@@ -153,9 +158,18 @@ bool WizardProcess::Start(const LaunchOptions& options, std::string& error) {
         error = "the work folder's path is too long for the automation socket: " + folders_.socket;
         return false;
     }
-    const std::string program = folders_.program + "/quorva-wizard";
-    if (!PlaceProgram(options.wizard, program, error)) {
-        return false;
+    std::string program;
+    if (options.inPlace) {
+        program = fs::absolute(options.wizard, code).lexically_normal().string();
+        if (access(program.c_str(), X_OK) != 0) {
+            error = "cannot run " + program + ": " + std::strerror(errno);
+            return false;
+        }
+    } else {
+        program = folders_.program + "/quorva-wizard";
+        if (!PlaceProgram(options.wizard, program, error)) {
+            return false;
+        }
     }
     std::vector<std::string> environment = ChildEnvironment(options, folders_);
     std::vector<char*> envp;

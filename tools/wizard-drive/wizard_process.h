@@ -19,8 +19,12 @@ namespace wizarddrive {
 //                 folder when the program folder cannot be written)
 //   config/       XDG_CONFIG_HOME
 //   wizard.log    what the wizard prints
+// With `inPlace` the wizard runs where it is (an installed program), and the
+// caller's own XDG data, config and cache folders stay in force: program/,
+// data/ and config/ are neither made nor used.
 struct LaunchOptions {
     std::string wizard;                  // the quorva-wizard executable
+    bool inPlace = false;                // run `wizard` itself, not a copy in program/
     std::string workFolder;              // created when missing
     std::map<char, std::string> drives;  // QUORVA_DRIVES: letter -> Linux folder
     std::string serviceBase;             // QUORVA_SERVICE_BASE; empty keeps the default
