@@ -131,6 +131,13 @@ void ApplyCardDefaults(WizardState& state, const MapDataResult& result) {
 
 }  // namespace
 
+void ApplyRecordedNaviFolder(WizardState& state, const std::string& relativeFolder) {
+    MapDataResult recorded;
+    recorded.Found = true;
+    recorded.RelativeFolder = relativeFolder;
+    ApplyCardDefaults(state, recorded);
+}
+
 MapDataResult IdentifyMapData(WizardState& state, std::string_view folderPath) {
     MapDataResult result;
     if (folderPath.empty()) {

@@ -25,3 +25,9 @@ struct MapDataResult {
 // path would reach 260 UTF-16 characters, so link loops and runaway depth
 // end the search instead of hanging it.
 MapDataResult IdentifyMapData(WizardState& state, std::string_view folderPath);
+
+// The descriptor defaults and user-data path formats for navigation data
+// known to lie in `relativeFolder` ("" or "\KT_Way") without looking at the
+// card: an interrupted update recorded where it was, and the half-deleted
+// card may no longer show it.
+void ApplyRecordedNaviFolder(WizardState& state, const std::string& relativeFolder);

@@ -7,6 +7,7 @@
 
 #include "install/card_space_check.h"
 #include "install/copy_utility_ui.h"
+#include "install/update_journal.h"
 #include "install/user_data_backup.h"
 
 // The controls of the install page that its logic drives. The page
@@ -76,7 +77,24 @@ class InstallToCard : public CXCopyUtilityUI {
 
     static constexpr const char* kCompletedText = "更新完成";
 
+  protected:
+    // Each of the driver's files once it is back in its place on the card,
+    // before it is read back and compared with its saved copy.
+    virtual void OnFilePutBack(const std::string& /*cardFile*/) {}
+    // Each step the update's journal records, once it is recorded.
+    virtual void OnUpdateStep(const char* /*step*/) {}
+
   private:
+    // Writes the card's cached data to it; false when the card is gone or
+    // refuses (nothing it was told is then known to be stored).
+    bool FlushCard();
+    // Marks the card for this install; false after telling the user why not.
+    bool TakeCard();
+    // An interrupted update's saved files become this install's: the card's
+    // present files (factory copies, perhaps) are never saved over them.
+    void AdoptSavedData(const UpdateRecord& record);
+    bool RecordUpdate();
+    void RecordStep(const char* step);
     void OfferRetry();
     // Each answers false after it has told the user why the install stops;
     // the card is untouched then.
@@ -103,4 +121,6 @@ class InstallToCard : public CXCopyUtilityUI {
     bool completed_ = false;
     bool abandoned_ = false;
     bool scriptStarted_ = false;
+    bool resuming_ = false;
+    UpdateLock lock_;
 };
