@@ -4,6 +4,7 @@
 
 #include "app/descriptor.h"
 #include "app/strings.h"
+#include "install/card_file_system.h"
 #include "install/card_space_check.h"
 #include "install/copy_progress.h"
 #include "install/file_utils.h"
@@ -184,8 +185,20 @@ void InstallToCard::StartInstall() {
     }
     // The delete line works on InstallRoot + "\"; measuring from the same
     // text keeps the paths the navigation folder is looked for in equal.
-    const CardSurvey survey =
-        SurveyCard(*this, installRoot + "\\", source, state.NaviFolder, totalBytes_, putBack);
+    // A FAT or exFAT card gives every file whole clusters and cannot hold
+    // every name: both are found before anything on the card changes.
+    const CardFileSystem cardFs = ExamineCardFileSystem(state.InstallTarget + "\\");
+    if (const std::optional<ImageNameProblem> problem = CheckImageNames(source, cardFs)) {
+        Boxes().Show(ImageNameProblemText(*problem), kProductTitle, BoxIcon::Exclamation,
+                     BoxButtons::Ok);
+        lock_.Withdraw();
+        OfferRetry();
+        return;
+    }
+    const uint64_t imageRoom =
+        cardFs.clusterBytes > 1 ? ImageRoomOnCard(source, cardFs.clusterBytes) : totalBytes_;
+    const CardSurvey survey = SurveyCard(*this, installRoot + "\\", source, state.NaviFolder,
+                                         imageRoom, putBack, cardFs.clusterBytes);
     if (!CheckCardSpace(survey)) {
         lock_.Withdraw();
         OfferRetry();
