@@ -475,14 +475,14 @@ bool InstallToCard::TakeCard() {
     return false;
 }
 
-void InstallToCard::AdoptSavedData(const UpdateRecord& record) {
+void InstallToCard::AdoptSavedData(const UpdateJournalRecord& record) {
     rows_.clear();
     backupFolder_.clear();
     if (record.backupFolder.empty() ||
         platform::GetFileAttributes(record.backupFolder) == platform::kInvalidFileAttributes) {
         return;
     }
-    for (const UpdateRecord::SavedFile& file : record.saved) {
+    for (const UpdateJournalRecord::SavedFile& file : record.saved) {
         const uint32_t attributes = platform::GetFileAttributes(file.backupFile);
         if (attributes != platform::kInvalidFileAttributes &&
             (attributes & platform::kAttributeDirectory) == 0) {
@@ -494,11 +494,13 @@ void InstallToCard::AdoptSavedData(const UpdateRecord& record) {
 }
 
 bool InstallToCard::RecordUpdate() {
-    UpdateRecord record;
+    UpdateJournalRecord record;
     record.id = backupId_;
     record.backupFolder = backupFolder_;
     record.naviFolder = State().NaviFolder;
     record.productId = State().ProductId;
+    record.modelCode = State().ModelCode;
+    record.cardMapDate = State().CardMapDate;
     const size_t drive = State().InstallTarget.size();
     for (const UserFileRow& row : rows_) {
         record.saved.push_back({row.cardFile.substr(drive), row.backupFile});

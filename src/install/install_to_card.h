@@ -92,7 +92,7 @@ class InstallToCard : public CXCopyUtilityUI {
     bool TakeCard();
     // An interrupted update's saved files become this install's: the card's
     // present files (factory copies, perhaps) are never saved over them.
-    void AdoptSavedData(const UpdateRecord& record);
+    void AdoptSavedData(const UpdateJournalRecord& record);
     bool RecordUpdate();
     void RecordStep(const char* step);
     void OfferRetry();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "install/file_utils.h"
 #include "install/user_data_backup.h"
@@ -80,13 +81,15 @@ bool IsUpdateMarkerPath(std::string_view path) {
     return folder.size() == 2 && folder[1] == ':';
 }
 
-std::string RecordText(const UpdateRecord& record) {
+std::string RecordText(const UpdateJournalRecord& record) {
     std::string text = std::string(kRecordHeader) + "\n";
     text += "id=" + record.id + "\n";
     text += "backup=" + record.backupFolder + "\n";
     text += "navi=" + record.naviFolder + "\n";
     text += "product=" + record.productId + "\n";
-    for (const UpdateRecord::SavedFile& file : record.saved) {
+    text += "model=" + record.modelCode + "\n";
+    text += "mapdate=" + std::to_string(record.cardMapDate) + "\n";
+    for (const UpdateJournalRecord::SavedFile& file : record.saved) {
         text += "saved=" + file.cardFile + "\t" + file.backupFile + "\n";
     }
     text += "end\n";
@@ -96,8 +99,8 @@ std::string RecordText(const UpdateRecord& record) {
     return text;
 }
 
-std::optional<UpdateRecord> ParseRecord(std::string_view text) {
-    UpdateRecord record;
+std::optional<UpdateJournalRecord> ParseRecord(std::string_view text) {
+    UpdateJournalRecord record;
     bool header = false;
     bool end = false;
     while (!text.empty()) {
@@ -128,6 +131,10 @@ std::optional<UpdateRecord> ParseRecord(std::string_view text) {
             record.naviFolder = value;
         } else if (key == "product") {
             record.productId = value;
+        } else if (key == "model") {
+            record.modelCode = value;
+        } else if (key == "mapdate") {
+            record.cardMapDate = std::atoi(value.c_str());
         } else if (key == "saved" && value.find('\t') != std::string::npos) {
             const size_t tab = value.find('\t');
             record.saved.push_back({value.substr(0, tab), value.substr(tab + 1)});
@@ -141,7 +148,7 @@ std::optional<UpdateRecord> ParseRecord(std::string_view text) {
     return record;
 }
 
-std::optional<UpdateRecord> ReadUpdateMarker(const std::string& cardRoot) {
+std::optional<UpdateJournalRecord> ReadUpdateMarker(const std::string& cardRoot) {
     const platform::NativePath marker = platform::ToNativePath(cardRoot + kUpdateMarkerName);
     if (marker.error != 0) {
         return std::nullopt;
@@ -197,7 +204,7 @@ UpdateLock::Outcome UpdateLock::Take(const std::string& cardRoot) {
         if (madeMarker_) {
             return Outcome::New;
         }
-        if (std::optional<UpdateRecord> record = ParseRecord(ReadAll(fd))) {
+        if (std::optional<UpdateJournalRecord> record = ParseRecord(ReadAll(fd))) {
             found_ = *record;
             return Outcome::Interrupted;
         }
@@ -248,7 +255,7 @@ uint32_t UpdateLock::OpenJournal(bool create) {
     return platform::kErrorSuccess;
 }
 
-uint32_t UpdateLock::Record(const UpdateRecord& record) {
+uint32_t UpdateLock::Record(const UpdateJournalRecord& record) {
     record_ = record;
     record_.steps.clear();
     const std::string text = RecordText(record_);

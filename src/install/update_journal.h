@@ -15,11 +15,13 @@
 constexpr const char* kUpdateMarkerName = ".quorva-update";
 
 // What the marker and the journal record.
-struct UpdateRecord {
+struct UpdateJournalRecord {
     std::string id;            // the update's GUID, "{…}"
     std::string backupFolder;  // the driver's saved files (Windows form), or empty
     std::string naviFolder;    // "\KT_Way", or empty for data in the card's root
     std::string productId;
+    std::string modelCode;  // the card's model code and map date before the update
+    int cardMapDate = 0;
     // The driver's saved files: the card file without its drive
     // ("\KT_Way\Save\…") and its copy in the backup folder.
     struct SavedFile {
@@ -45,11 +47,11 @@ bool IsUpdateMarkerPath(std::string_view path);
 
 // The record's text, and the record read back from it (nothing when it is
 // not a record: empty, cut short, or another file).
-std::string RecordText(const UpdateRecord& record);
-std::optional<UpdateRecord> ParseRecord(std::string_view text);
+std::string RecordText(const UpdateJournalRecord& record);
+std::optional<UpdateJournalRecord> ParseRecord(std::string_view text);
 
 // Reads the marker in a card's root (Windows form), without locking it.
-std::optional<UpdateRecord> ReadUpdateMarker(const std::string& cardRoot);
+std::optional<UpdateJournalRecord> ReadUpdateMarker(const std::string& cardRoot);
 
 // The marker and the journal of one install, held locked while it runs.
 class UpdateLock {
@@ -69,12 +71,12 @@ class UpdateLock {
     // Takes the card's marker (cardRoot in Windows form, "E:\"): creates and
     // locks it, or locks the one there. Never waits for another install.
     Outcome Take(const std::string& cardRoot);
-    const UpdateRecord& Found() const { return found_; }
+    const UpdateJournalRecord& Found() const { return found_; }
     uint32_t Error() const { return error_; }
 
     // Records a new update in the marker and in its journal and flushes both
     // (after Take answered New). Answers a Windows error.
-    uint32_t Record(const UpdateRecord& record);
+    uint32_t Record(const UpdateJournalRecord& record);
     // Takes over the journal of an interrupted update (after Take answered
     // Interrupted); a journal that is gone is written anew.
     uint32_t Resume();
@@ -96,8 +98,8 @@ class UpdateLock {
     bool madeMarker_ = false;
     std::string markerPath_;   // Linux form
     std::string journalPath_;  // Linux form
-    UpdateRecord found_;
-    UpdateRecord record_;
+    UpdateJournalRecord found_;
+    UpdateJournalRecord record_;
     uint32_t error_ = 0;
 
     uint32_t OpenJournal(bool create);

@@ -191,12 +191,9 @@ int RunInstall(const std::vector<std::string>& args) {
     MapDataResult identified = IdentifyMapData(state, state.DriveRoot);
     // An interrupted update is identified by what it recorded: the card may
     // be half deleted.
-    const std::optional<UpdateRecord> interrupted = ReadUpdateMarker(state.DriveRoot + "\\");
-    if (interrupted) {
+    if (const std::optional<UpdateJournalRecord> interrupted =
+            IdentifyInterruptedUpdate(state, identified)) {
         std::printf("card: interrupted update %s\n", interrupted->id.c_str());
-        ApplyRecordedNaviFolder(state, interrupted->naviFolder);
-        identified.Found = true;
-        identified.RelativeFolder = interrupted->naviFolder;
         if (parsed.productId.empty()) {
             parsed.productId = interrupted->productId;
         }
