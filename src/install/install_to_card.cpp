@@ -242,12 +242,12 @@ bool InstallToCard::StopInstall() {
     }
     StopCommand();
     if (CardGone()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+        EndIncomplete(CardGoneText(ShownBackup()));
         return true;
     }
     // As far as they can: the backup stays and the message names it.
     RestoreUserData();
-    EndIncomplete(StoppedText(backupFolder_));
+    EndIncomplete(StoppedText(ShownBackup()));
     return true;
 }
 
@@ -394,12 +394,12 @@ void InstallToCard::CommandFailed() {
     // of the update. The user's files go back onto it, and the backup stays
     // where the user is told to find it.
     if (CardGone()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+        EndIncomplete(CardGoneText(ShownBackup()));
         return;
     }
     RestoreUserData();
     std::string text;
-    if (backupFolder_.empty()) {
+    if (ShownBackup().empty()) {
         text = LoadString(IDS_UPDATE_INCOMPLETE_NO_BACKUP);
     } else {
         text = FillTexts(LoadString(IDS_UPDATE_INCOMPLETE), {ShownFolder(backupFolder_)});
@@ -416,19 +416,19 @@ void InstallToCard::FinishInstall() {
     // and the end is reported only while that card is still there.
     // The new data reaches the card before the driver's files go onto it.
     if (!FlushCard()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+        EndIncomplete(CardGoneText(ShownBackup()));
         return;
     }
     RecordStep(kStepCopyDone);
     if (const std::optional<FileFailure> failure = RestoreUserData()) {
         EndIncomplete(CardGone()
-                          ? CardGoneText(backupFolder_)
-                          : PutBackFailedText(PutBackFailureReason(*failure), backupFolder_));
+                          ? CardGoneText(ShownBackup())
+                          : PutBackFailedText(PutBackFailureReason(*failure), ShownBackup()));
         return;
     }
     // Only what the card has really stored lets the saved copies go.
     if (!FlushCard()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+        EndIncomplete(CardGoneText(ShownBackup()));
         return;
     }
     RecordStep(kStepPutBackDone);
@@ -518,4 +518,20 @@ void InstallToCard::RecordStep(const char* step) {
     // step: the marker on the card still says the update is under way.
     lock_.Step(step);
     OnUpdateStep(step);
+}
+
+std::string InstallToCard::ShownBackup() const {
+    if (backupFolder_.empty() ||
+        platform::GetFileAttributes(backupFolder_) == platform::kInvalidFileAttributes) {
+        return std::string();
+    }
+    return backupFolder_;
+}
+
+void InstallToCard::ReportStep(int code, int value) {
+    if (code == kStepCommandEnded && IsCopyKind(CommandKind)) {
+        // A failure shows again in the flush after the script.
+        platform::FlushVolume(State().InstallTarget + "\\");
+    }
+    CXCopyUtilityUI::ReportStep(code, value);
 }

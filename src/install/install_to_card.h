@@ -60,6 +60,10 @@ class InstallToCard : public CXCopyUtilityUI {
     // Whether a folder can be made on the card (".qvaTestDir").
     bool WriteTest();
     void FinishInstall();
+    // On the worker: a copy line's data is flushed to the card before the
+    // line reports its end, so the page thread never waits for the card's
+    // cache to drain.
+    void ReportStep(int code, int value) override;
 
     const std::string& BackupId() const { return backupId_; }
     // The backup folder of the running install; empty before one was made
@@ -95,6 +99,9 @@ class InstallToCard : public CXCopyUtilityUI {
     void AdoptSavedData(const UpdateJournalRecord& record);
     bool RecordUpdate();
     void RecordStep(const char* step);
+    // The backup folder while it exists: a message never names a folder
+    // that is gone (someone removed it during the copy).
+    std::string ShownBackup() const;
     void OfferRetry();
     // Each answers false after it has told the user why the install stops;
     // the card is untouched then.
