@@ -141,8 +141,10 @@ TEST_P(FatCards, RefuseWhatTheCardCannotHoldAndKeepTheDriversFiles) {
             expected[mine] = CardBefore().at(mine);
         }
     }
-    EXPECT_EQ(ReadTree(card), expected) << "the card is untouched when the update is refused";
+    // Checked and mounted again: the card is read as the unit will read it,
+    // not from what the PC still caches of the writes.
     EXPECT_TRUE(fat.Sound()) << "fsck.vfat finds the file system damaged";
+    EXPECT_EQ(ReadTree(card), expected) << "the card is untouched when the update is refused";
 }
 
 Tree ManySmallTiles() {
