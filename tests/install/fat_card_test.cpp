@@ -4,6 +4,7 @@
 // the card changes, and an install that fits puts the driver's files back
 // intact. fsck.vfat checks the file system after each run. Machines without
 // /dev/fuse or the tools skip these tests.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -102,6 +103,8 @@ struct FatCase {
     int cardKibibytes;
     std::function<Tree()> image;
     const char* lastBoxSays;  // the refusal, or "更新完成"
+    // Adds to the image folder what a tree of texts cannot hold.
+    std::function<void(const std::string&)> addToImage = nullptr;
 };
 
 void PrintTo(const FatCase& c, std::ostream* out) {
@@ -121,6 +124,9 @@ TEST_P(FatCards, RefuseWhatTheCardCannotHoldAndKeepTheDriversFiles) {
     WriteTree(card, CardBefore());
     const Tree image = c.image();
     WriteTree(folder.path() + "/work/SDCard", image);
+    if (c.addToImage) {
+        c.addToImage(folder.path() + "/work/SDCard");
+    }
     folder.MakeFolder("appdata");
 
     const CommandResult run = RunCommand(
@@ -169,6 +175,15 @@ Tree NameWithAColon() {
     return image;
 }
 
+// A sparse file of 4 GiB: no room on the PC's disk is needed for it.
+void AddFourGibibyteMap(const std::string& imageFolder) {
+    const std::string path = imageFolder + "/KT_Way/Maps/TWN_V24_07.map";
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(ftruncate(fd, 4LL << 30), 0);
+    close(fd);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, FatCards,
                          testing::Values(FatCase{.name = "AnImageThatFitsIsInstalledIntact",
                                                  .sectorsPerCluster = 32,
@@ -189,7 +204,13 @@ INSTANTIATE_TEST_SUITE_P(Cards, FatCards,
                                                  .sectorsPerCluster = 4,
                                                  .cardKibibytes = 8192,
                                                  .image = NameWithAColon,
-                                                 .lastBoxSays = "無法存放這個檔名"}),
+                                                 .lastBoxSays = "無法存放這個檔名"},
+                                         FatCase{.name = "AFileOfFourGibibytesIsRefused",
+                                                 .sectorsPerCluster = 4,
+                                                 .cardKibibytes = 8192,
+                                                 .image = SmallImage,
+                                                 .lastBoxSays = "4 GB 以上",
+                                                 .addToImage = AddFourGibibyteMap}),
                          [](const testing::TestParamInfo<FatCase>& testInfo) {
                              return std::string(testInfo.param.name);
                          });
