@@ -131,6 +131,26 @@ void ApplyCardDefaults(WizardState& state, const MapDataResult& result) {
 
 }  // namespace
 
+std::optional<UpdateJournalRecord> IdentifyInterruptedUpdate(WizardState& state,
+                                                             MapDataResult& result) {
+    std::optional<UpdateJournalRecord> record = ReadUpdateMarker(state.DriveRoot + "\\");
+    if (!record) {
+        return std::nullopt;
+    }
+    result.Found = true;
+    result.RelativeFolder = record->naviFolder;
+    ApplyCardDefaults(state, result);
+    if (!record->modelCode.empty()) {
+        state.ModelCode = record->modelCode;
+    }
+    if (record->cardMapDate != 0) {
+        state.CardMapDate = record->cardMapDate;
+    }
+    state.NaviFolder = record->naviFolder;
+    state.FailReason = kFailReasonMapsFound;
+    return record;
+}
+
 MapDataResult IdentifyMapData(WizardState& state, std::string_view folderPath) {
     MapDataResult result;
     if (folderPath.empty()) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/wizard_state.h"
+#include "install/update_journal.h"
 
 // What the identification answers besides the wizard state it writes.
 struct MapDataResult {
@@ -25,3 +27,11 @@ struct MapDataResult {
 // path would reach 260 UTF-16 characters, so link loops and runaway depth
 // end the search instead of hanging it.
 MapDataResult IdentifyMapData(WizardState& state, std::string_view folderPath);
+
+// A card that carries the mark of an interrupted update is identified by
+// what the update recorded: its navigation folder, model code, map date
+// before the update and product id. The half-deleted or half-copied card
+// may show none of them or the new ones. Answers the record, or nothing
+// when the card has no such mark (`result` is then untouched).
+std::optional<UpdateJournalRecord> IdentifyInterruptedUpdate(WizardState& state,
+                                                             MapDataResult& result);

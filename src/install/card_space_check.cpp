@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/strings.h"
+#include "install/card_file_system.h"
 #include "install/copy_script.h"
 #include "install/text_fill.h"
 #include "install/walk_rules.h"
@@ -38,6 +39,7 @@ struct SurveyWalk {
     const std::string& naviFolder;
     const std::set<std::string>& putBackFiles;
     CardSurvey& survey;
+    uint64_t clusterBytes;
 
     // Walks the card as the delete line would, and on into the folders it
     // spares, to find the files the image replaces. `deleting` is false
@@ -65,7 +67,7 @@ struct SurveyWalk {
                 continue;
             }
             // A link takes no room of its own.
-            const uint64_t size = IsLinkEntry(entry) ? 0 : entry.size;
+            const uint64_t size = IsLinkEntry(entry) ? 0 : RoomOnCard(entry.size, clusterBytes);
             const bool removed = deleting && WalkChoosesFile(engine, entry.name, false) &&
                                  DeleteWalkDeletesFile(path, naviFolder);
             const bool putBack = putBackFiles.count(nativePath) != 0;
@@ -82,7 +84,7 @@ struct SurveyWalk {
             // A user's file goes back over whatever the copy left at its
             // place: it needs what it is larger than the image's file there.
             if (putBack && (removed || inImage)) {
-                const uint64_t replaced = inImage ? imageSize : 0;
+                const uint64_t replaced = inImage ? RoomOnCard(imageSize, clusterBytes) : 0;
                 if (size > replaced) {
                     space.putBackBytes = SaturatingAdd(space.putBackBytes, size - replaced);
                 }
@@ -116,7 +118,7 @@ bool CardHoldsImage(const CardSpace& space) {
 
 CardSurvey SurveyCard(const CXCopyUtility& engine, const std::string& deleteFolder,
                       const std::string& source, const std::string& naviFolder, uint64_t imageBytes,
-                      const std::set<std::string>& putBackFiles) {
+                      const std::set<std::string>& putBackFiles, uint64_t clusterBytes) {
     CardSurvey survey;
     CardSpace& space = survey.space;
     space.imageBytes = imageBytes;
@@ -128,7 +130,7 @@ CardSurvey SurveyCard(const CXCopyUtility& engine, const std::string& deleteFold
         // copy itself reports a full card.
         space.freeBytes = std::numeric_limits<uint64_t>::max();
     }
-    SurveyWalk walk{engine, naviFolder, putBackFiles, survey};
+    SurveyWalk walk{engine, naviFolder, putBackFiles, survey, clusterBytes};
     walk.Folder(deleteFolder, platform::ToNativePath(deleteFolder).path, std::string(), source,
                 true);
     return survey;

@@ -40,9 +40,10 @@ struct CardSurvey {
 // the rules of a delete walk of `engine`'s present lists and the navigation
 // folder, and the image below `source` against it. `putBackFiles` are the
 // Linux paths of the user's files that go back onto the card after the copy.
+// Every card file counts whole clusters of `clusterBytes` (1: its bytes).
 CardSurvey SurveyCard(const CXCopyUtility& engine, const std::string& deleteFolder,
                       const std::string& source, const std::string& naviFolder, uint64_t imageBytes,
-                      const std::set<std::string>& putBackFiles);
+                      const std::set<std::string>& putBackFiles, uint64_t clusterBytes = 1);
 
 // The space figures of SurveyCard without any file to put back.
 CardSpace MeasureCardSpace(const CXCopyUtility& engine, const std::string& deleteFolder,

@@ -2,6 +2,7 @@
 
 #include "install/card_space_check.h"
 #include "install/text_fill.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
 
@@ -11,6 +12,9 @@ constexpr const char* kRetryHint =
     "請清出電腦硬碟的空間，或確認這個資料夾可以寫入後，再按「更新」重試一次。";
 
 std::string FailureText(const FileFailure& failure) {
+    if (failure.contentDiffers) {
+        return "複製後讀回的檔案內容與原檔不同。";
+    }
     return failure.sizeDiffers ? std::string("複製後的檔案大小不符。")
                                : platform::FormatMessageText(failure.error);
 }
@@ -61,6 +65,32 @@ std::string StoppedText(const std::string& backupFolder) {
                           {ShownFolder(backupFolder)});
     }
     return text + "請重新執行更新精靈。";
+}
+
+std::string CardBusyText() {
+    return "另一個更新程式正在更新這張記憶卡，這次更新沒有開始，記憶卡上的資料都沒有變動。\n"
+           "請等另一個更新結束後，再按「更新」重試一次。";
+}
+
+std::string MarkFailedText(uint32_t error) {
+    return FillTexts(
+        "無法在記憶卡及電腦上記錄這次更新，更新沒有開始，記憶卡上的資料都沒有變動。\n"
+        "原因：%s",
+        {platform::FormatMessageText(error)});
+}
+
+std::string InterruptedUpdateText(const std::string& backupFolder) {
+    std::string text = "上次更新這張記憶卡時，更新沒有完成，記憶卡上的導航資料可能不完整。\n";
+    if (!backupFolder.empty() &&
+        platform::GetFileAttributes(backupFolder) != platform::kInvalidFileAttributes) {
+        text += FillTexts(
+            "上次備份的個人資料保留在：\n%s\n"
+            "更新精靈現在會重新完成這次更新，再把這些個人資料放回記憶卡。",
+            {ShownFolder(backupFolder)});
+    } else {
+        text += "上次沒有留下個人資料的備份。更新精靈現在會重新完成這次更新。";
+    }
+    return text;
 }
 
 std::string CompletedText() {

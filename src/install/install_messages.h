@@ -28,6 +28,15 @@ std::string CompletedText();
 // the card: where they are. Empty without a folder.
 std::string KeptNote(const std::string& keptFolder);
 
+// Another install holds the card; nothing was touched.
+std::string CardBusyText();
+// The update could not be marked on the card or in its journal; nothing on
+// the card was touched.
+std::string MarkFailedText(uint32_t error);
+// An earlier update of this card was interrupted: this install finishes it
+// and puts back the files saved then (`backupFolder`, may be empty or gone).
+std::string InterruptedUpdateText(const std::string& backupFolder);
+
 // Reasons.
 std::string NoRoomReason(uint64_t needed, uint64_t free);
 std::string FolderFailureReason(uint32_t error);

@@ -5,6 +5,7 @@
 #include "app/app_folders.h"
 #include "app/descriptor.h"
 #include "app/strings.h"
+#include "install/card_file_system.h"
 #include "install/card_space_check.h"
 #include "install/copy_progress.h"
 #include "install/file_utils.h"
@@ -13,6 +14,7 @@
 #include "install/kept_card_files.h"
 #include "install/text_fill.h"
 #include "platform/file_system.h"
+#include "platform/flush.h"
 #include "platform/guid.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
@@ -153,6 +155,10 @@ void InstallToCard::StartInstall() {
     // From here on the install watches that the card stays the one it began
     // with: nothing is written where a card was taken away.
     TargetVolume.Remember(state.InstallTarget + "\\");
+    if (!TakeCard()) {
+        OfferRetry();
+        return;
+    }
     pageView_.SetProgressRange(0, 100);
     BytesDone = 0;
     totalBytes_ = GetFolderSize(source + "\\*.*");
@@ -161,30 +167,59 @@ void InstallToCard::StartInstall() {
     if (state.ProductId == kVlkraProductId) {
         LowerCaseUserPathFormats(state);
     }
-    // The user's files the card holds now; they go back after the copy.
-    const std::vector<UserFileRow> onCard =
-        RowsWithCardFiles(UserFileRows(state, dataRoot, std::string()));
+    // The user's files the card holds now; they go back after the copy. An
+    // interrupted update's files are the ones it saved.
+    std::vector<UserFileRow> onCard;
+    if (resuming_) {
+        AdoptSavedData(lock_.Found());
+    } else {
+        onCard = RowsWithCardFiles(UserFileRows(state, dataRoot, std::string()));
+    }
     std::set<std::string> putBack;
-    for (const UserFileRow& row : onCard) {
+    for (const UserFileRow& row : resuming_ ? rows_ : onCard) {
         putBack.insert(platform::ToNativePath(row.cardFile).path);
     }
     // The delete line works on InstallRoot + "\"; measuring from the same
     // text keeps the paths the navigation folder is looked for in equal.
-    const CardSurvey survey =
-        SurveyCard(*this, installRoot + "\\", source, state.NaviFolder, totalBytes_, putBack);
-    if (!CheckCardSpace(survey)) {
+    // A FAT or exFAT card gives every file whole clusters and cannot hold
+    // every name: both are found before anything on the card changes.
+    const CardFileSystem cardFs = ExamineCardFileSystem(state.InstallTarget + "\\");
+    if (const std::optional<ImageNameProblem> problem = CheckImageNames(source, cardFs)) {
+        Boxes().Show(ImageNameProblemText(*problem), kProductTitle, BoxIcon::Exclamation,
+                     BoxButtons::Ok);
+        lock_.Withdraw();
         OfferRetry();
         return;
     }
-    if (!SaveUserData(dataRoot, onCard)) {
+    const uint64_t imageRoom =
+        cardFs.clusterBytes > 1 ? ImageRoomOnCard(source, cardFs.clusterBytes) : totalBytes_;
+    const CardSurvey survey = SurveyCard(*this, installRoot + "\\", source, state.NaviFolder,
+                                         imageRoom, putBack, cardFs.clusterBytes);
+    if (!CheckCardSpace(survey)) {
+        lock_.Withdraw();
+        OfferRetry();
+        return;
+    }
+    if (!resuming_ && !SaveUserData(dataRoot, onCard)) {
+        lock_.Withdraw();
         OfferRetry();
         return;
     }
     if (!KeepCardFiles(FilesToKeep(survey.removed, source, putBack))) {
-        DropSavedData();
+        if (!resuming_) {
+            DropSavedData();
+        }
+        lock_.Withdraw();
         OfferRetry();
         return;
     }
+    if (!resuming_ && !RecordUpdate()) {
+        DropSavedData();
+        lock_.Withdraw();
+        OfferRetry();
+        return;
+    }
+    RecordStep(kStepBackupDone);
 
     state.ScriptText = ComposeInstallScript(installRoot, source);
     ParseDescriptor(state);
@@ -193,6 +228,7 @@ void InstallToCard::StartInstall() {
     pageView_.SetControlState(InstallPageView::kButtonUpdateContents, false, false);
     pageView_.SetControlState(InstallPageView::kButtonUpdate, false, false);
     scriptStarted_ = true;
+    RecordStep(kStepDeleteStarted);
     PostToOwner(XCM_RUNLINE, 0, 0);
 }
 
@@ -202,12 +238,12 @@ bool InstallToCard::StopInstall() {
     }
     StopCommand();
     if (CardGone()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+        EndIncomplete(CardGoneText(ShownBackup()));
         return true;
     }
     // As far as they can: the backup stays and the message names it.
     RestoreUserData();
-    EndIncomplete(StoppedText(backupFolder_));
+    EndIncomplete(StoppedText(ShownBackup()));
     return true;
 }
 
@@ -287,6 +323,12 @@ bool InstallToCard::SaveOnPc(const std::string& folder, uint64_t needed,
         DeleteFolderTree(folder);
         return fail(SaveFailureReason(*failure));
     }
+    // What was saved must be on the PC's disk before the card loses it.
+    if (const uint32_t error = platform::FlushFolderTree(folder);
+        error != platform::kErrorSuccess) {
+        DeleteFolderTree(folder);
+        return fail(FolderFailureReason(error));
+    }
     return true;
 }
 
@@ -315,11 +357,20 @@ std::optional<FileFailure> InstallToCard::RestoreUserData() {
         gone.error = platform::kErrorMediaChanged;
         return gone;
     }
-    return RestoreUserFiles(rows_);
+    return RestoreUserFiles(rows_, TargetVolume,
+                            [this](const std::string& cardFile) { OnFilePutBack(cardFile); });
+}
+
+bool InstallToCard::FlushCard() {
+    return !CardGone() &&
+           platform::FlushVolume(State().InstallTarget + "\\") == platform::kErrorSuccess &&
+           !CardGone();
 }
 
 void InstallToCard::EndIncomplete(const std::string& message) {
     abandoned_ = true;
+    // The marks stay: the next install finishes this update.
+    lock_.Release();
     ShowStatus(kIncompleteStatus);
     Boxes().Show(message + KeptNote(keptFolder_), kProductTitle, BoxIcon::Exclamation,
                  BoxButtons::Ok);
@@ -330,12 +381,12 @@ void InstallToCard::CommandFailed() {
     // of the update. The user's files go back onto it, and the backup stays
     // where the user is told to find it.
     if (CardGone()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+        EndIncomplete(CardGoneText(ShownBackup()));
         return;
     }
     RestoreUserData();
     std::string text;
-    if (backupFolder_.empty()) {
+    if (ShownBackup().empty()) {
         text = LoadString(IDS_UPDATE_INCOMPLETE_NO_BACKUP);
     } else {
         text = FillTexts(LoadString(IDS_UPDATE_INCOMPLETE), {ShownFolder(backupFolder_)});
@@ -350,21 +401,28 @@ void InstallToCard::Progress() {
 void InstallToCard::FinishInstall() {
     // The user's files go back only onto the card the install began with,
     // and the end is reported only while that card is still there.
-    if (CardGone()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+    // The new data reaches the card before the driver's files go onto it.
+    if (!FlushCard()) {
+        EndIncomplete(CardGoneText(ShownBackup()));
         return;
     }
+    RecordStep(kStepCopyDone);
     if (const std::optional<FileFailure> failure = RestoreUserData()) {
         EndIncomplete(CardGone()
-                          ? CardGoneText(backupFolder_)
-                          : PutBackFailedText(PutBackFailureReason(*failure), backupFolder_));
+                          ? CardGoneText(ShownBackup())
+                          : PutBackFailedText(PutBackFailureReason(*failure), ShownBackup()));
         return;
     }
-    if (CardGone()) {
-        EndIncomplete(CardGoneText(backupFolder_));
+    // Only what the card has really stored lets the saved copies go.
+    if (!FlushCard()) {
+        EndIncomplete(CardGoneText(ShownBackup()));
         return;
     }
+    RecordStep(kStepPutBackDone);
     DropSavedData();
+    // The update is whole: its marks go, and the card stores that too.
+    lock_.Finish();
+    FlushCard();
     ScriptDone();
     pageView_.SetControlState(InstallPageView::kButtonUpdateContents, false, false);
     pageView_.SetControlState(InstallPageView::kButtonUpdate, false, false);
@@ -374,4 +432,93 @@ void InstallToCard::FinishInstall() {
     pageView_.FlashCaption();
     completed_ = true;
     Boxes().Show(CompletedText() + KeptNote(keptFolder_), "", BoxIcon::Information, BoxButtons::Ok);
+}
+
+bool InstallToCard::TakeCard() {
+    resuming_ = false;
+    switch (lock_.Take(State().InstallTarget + "\\")) {
+        case UpdateLock::Outcome::New:
+            return true;
+        case UpdateLock::Outcome::Interrupted:
+            resuming_ = true;
+            backupId_ = lock_.Found().id;
+            Boxes().Show(InterruptedUpdateText(lock_.Found().backupFolder), kProductTitle,
+                         BoxIcon::Exclamation, BoxButtons::Ok);
+            if (const uint32_t error = lock_.Resume(); error != platform::kErrorSuccess) {
+                lock_.Release();
+                Boxes().Show(MarkFailedText(error), kProductTitle, BoxIcon::Exclamation,
+                             BoxButtons::Ok);
+                return false;
+            }
+            return true;
+        case UpdateLock::Outcome::Busy:
+            Boxes().Show(CardBusyText(), kProductTitle, BoxIcon::Exclamation, BoxButtons::Ok);
+            return false;
+        case UpdateLock::Outcome::Failed:
+            break;
+    }
+    Boxes().Show(MarkFailedText(lock_.Error()), kProductTitle, BoxIcon::Exclamation,
+                 BoxButtons::Ok);
+    return false;
+}
+
+void InstallToCard::AdoptSavedData(const UpdateJournalRecord& record) {
+    rows_.clear();
+    backupFolder_.clear();
+    if (record.backupFolder.empty() ||
+        platform::GetFileAttributes(record.backupFolder) == platform::kInvalidFileAttributes) {
+        return;
+    }
+    for (const UpdateJournalRecord::SavedFile& file : record.saved) {
+        const uint32_t attributes = platform::GetFileAttributes(file.backupFile);
+        if (attributes != platform::kInvalidFileAttributes &&
+            (attributes & platform::kAttributeDirectory) == 0) {
+            // The card may stand in another drive this time.
+            rows_.push_back({State().InstallTarget + file.cardFile, file.backupFile, true});
+        }
+    }
+    backupFolder_ = record.backupFolder;
+}
+
+bool InstallToCard::RecordUpdate() {
+    UpdateJournalRecord record;
+    record.id = backupId_;
+    record.backupFolder = backupFolder_;
+    record.naviFolder = State().NaviFolder;
+    record.productId = State().ProductId;
+    record.modelCode = State().ModelCode;
+    record.cardMapDate = State().CardMapDate;
+    const size_t drive = State().InstallTarget.size();
+    for (const UserFileRow& row : rows_) {
+        record.saved.push_back({row.cardFile.substr(drive), row.backupFile});
+    }
+    const uint32_t error = lock_.Record(record);
+    if (error == platform::kErrorSuccess) {
+        return true;
+    }
+    Boxes().Show(MarkFailedText(error), kProductTitle, BoxIcon::Exclamation, BoxButtons::Ok);
+    return false;
+}
+
+void InstallToCard::RecordStep(const char* step) {
+    // A journal line that cannot be written loses only the detail of the
+    // step: the marker on the card still says the update is under way.
+    lock_.Step(step);
+    OnUpdateStep(step);
+}
+
+std::string InstallToCard::ShownBackup() const {
+    if (backupFolder_.empty() ||
+        platform::GetFileAttributes(backupFolder_) == platform::kInvalidFileAttributes) {
+        return std::string();
+    }
+    return backupFolder_;
+}
+
+void InstallToCard::ReportStep(int code, int value) {
+    if (code == kStepCommandEnded && IsCopyKind(CommandKind)) {
+        // A failure shows again in the flush after the script.
+        platform::FlushVolume(State().InstallTarget + "\\");
+    }
+    CXCopyUtilityUI::ReportStep(code, value);
 }

@@ -9,6 +9,7 @@
 #include "app/page_table.h"
 #include "install/card_space_check.h"
 #include "install/copy_utility_ui.h"
+#include "install/update_journal.h"
 #include "install/user_data_backup.h"
 
 // The controls of the install page that its logic drives. The page
@@ -61,6 +62,10 @@ class InstallToCard : public CXCopyUtilityUI {
     // Whether a folder can be made on the card (".qvaTestDir").
     bool WriteTest();
     void FinishInstall();
+    // On the worker: a copy line's data is flushed to the card before the
+    // line reports its end, so the page thread never waits for the card's
+    // cache to drain.
+    void ReportStep(int code, int value) override;
 
     const std::string& BackupId() const { return backupId_; }
     // The backup folder of the running install; empty before one was made
@@ -80,7 +85,27 @@ class InstallToCard : public CXCopyUtilityUI {
     // The status line once an install has been given up.
     static constexpr const char* kIncompleteStatus = "更新未完成.";
 
+  protected:
+    // Each of the driver's files once it is back in its place on the card,
+    // before it is read back and compared with its saved copy.
+    virtual void OnFilePutBack(const std::string& /*cardFile*/) {}
+    // Each step the update's journal records, once it is recorded.
+    virtual void OnUpdateStep(const char* /*step*/) {}
+
   private:
+    // Writes the card's cached data to it; false when the card is gone or
+    // refuses (nothing it was told is then known to be stored).
+    bool FlushCard();
+    // Marks the card for this install; false after telling the user why not.
+    bool TakeCard();
+    // An interrupted update's saved files become this install's: the card's
+    // present files (factory copies, perhaps) are never saved over them.
+    void AdoptSavedData(const UpdateJournalRecord& record);
+    bool RecordUpdate();
+    void RecordStep(const char* step);
+    // The backup folder while it exists: a message never names a folder
+    // that is gone (someone removed it during the copy).
+    std::string ShownBackup() const;
     void OfferRetry();
     // Each answers false after it has told the user why the install stops;
     // the card is untouched then.
@@ -114,4 +139,6 @@ class InstallToCard : public CXCopyUtilityUI {
     bool completed_ = false;
     bool abandoned_ = false;
     bool scriptStarted_ = false;
+    bool resuming_ = false;
+    UpdateLock lock_;
 };

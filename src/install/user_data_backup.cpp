@@ -4,6 +4,7 @@
 
 #include "install/file_utils.h"
 #include "install/text_fill.h"
+#include "install/verified_copy.h"
 #include "platform/file_system.h"
 #include "platform/win_error.h"
 
@@ -106,43 +107,9 @@ uint64_t CardFileBytes(const std::vector<UserFileRow>& rows) {
 
 std::optional<FileFailure> CopyChecked(const std::string& from, const std::string& to,
                                        bool makeFolders) {
-    FileFailure failure;
-    failure.file = to;
-    if (makeFolders) {
-        failure.error = MakeParentFolders(to);
-        if (failure.error != platform::kErrorSuccess) {
-            return failure;
-        }
-    }
-    failure.error = platform::CopyFile(from, to, false);
-    if (failure.error == platform::kErrorAccessDenied) {
-        // A read-only file in the way (a user's file the update left on the
-        // card) is replaced all the same.
-        const uint32_t attributes = platform::GetFileAttributes(to);
-        if (attributes != platform::kInvalidFileAttributes &&
-            (attributes & (platform::kAttributeReadOnly | platform::kAttributeDirectory)) ==
-                platform::kAttributeReadOnly) {
-            ClearReadOnly(to);
-            failure.error = platform::CopyFile(from, to, false);
-        }
-    }
-    if (failure.error != platform::kErrorSuccess) {
-        return failure;
-    }
-    uint64_t original = 0;
-    uint64_t copy = 0;
-    failure.error = platform::GetFileSize(from, original);
-    if (failure.error == platform::kErrorSuccess) {
-        failure.error = platform::GetFileSize(to, copy);
-    }
-    if (failure.error != platform::kErrorSuccess) {
-        return failure;
-    }
-    if (original != copy) {
-        failure.sizeDiffers = true;
-        return failure;
-    }
-    return std::nullopt;
+    VerifiedCopy copy;
+    copy.makeFolders = makeFolders;
+    return copy(from, to);
 }
 
 std::optional<FileFailure> BackupUserFiles(const std::vector<UserFileRow>& rows) {
@@ -157,13 +124,22 @@ std::optional<FileFailure> BackupUserFiles(const std::vector<UserFileRow>& rows)
     return std::nullopt;
 }
 
-std::optional<FileFailure> RestoreUserFiles(const std::vector<UserFileRow>& rows) {
+std::optional<FileFailure> RestoreUserFiles(const std::vector<UserFileRow>& rows,
+                                            const CardVolume& card,
+                                            const std::function<void(const std::string&)>& placed) {
+    VerifiedCopy copy;
+    copy.card = &card;
+    // Every row's folders are made: a file that cannot go back is missed.
+    copy.makeFolders = true;
+    copy.placed = placed;
     std::optional<FileFailure> first;
     for (const UserFileRow& row : rows) {
-        // Every row's folders are made: a file that cannot go back is missed.
-        std::optional<FileFailure> failure = CopyChecked(row.backupFile, row.cardFile, true);
+        std::optional<FileFailure> failure = copy(row.backupFile, row.cardFile);
         if (failure && !first) {
             first = failure;
+        }
+        if (failure && failure->error == platform::kErrorMediaChanged) {
+            break;  // the card is gone: nothing more is written
         }
     }
     return first;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,11 +42,14 @@ uint64_t CardFileBytes(const std::vector<UserFileRow>& rows);
 struct FileFailure {
     std::string file;  // the file that was to be written
     uint32_t error = 0;
-    bool sizeDiffers = false;  // written, but the copy's size is not the original's
+    bool sizeDiffers = false;     // written, but the copy's size is not the original's
+    bool contentDiffers = false;  // written, but read back it is not the original's bytes
 };
 
+class CardVolume;
+
 // Copies `from` onto `to`, replacing it, making the missing folders first
-// when asked, and checks that the copy has the original's size.
+// when asked, flushed and compared by content with the original.
 std::optional<FileFailure> CopyChecked(const std::string& from, const std::string& to,
                                        bool makeFolders);
 
@@ -55,5 +59,9 @@ std::optional<FileFailure> BackupUserFiles(const std::vector<UserFileRow>& rows)
 
 // Puts each saved file back onto the card, replacing what the update put
 // there, making its folders, and checks it; goes on past a failure and
-// answers the first.
-std::optional<FileFailure> RestoreUserFiles(const std::vector<UserFileRow>& rows);
+// answers the first. The card is checked before each file: once it is gone
+// (or another stands in its place) nothing more is written. `placed`, when
+// given, hears of each file once it is in place, before it is read back.
+std::optional<FileFailure> RestoreUserFiles(
+    const std::vector<UserFileRow>& rows, const CardVolume& card,
+    const std::function<void(const std::string&)>& placed = nullptr);

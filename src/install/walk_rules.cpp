@@ -2,6 +2,7 @@
 
 #include "install/copy_script.h"
 #include "install/copy_script_names.h"
+#include "install/update_journal.h"
 
 std::string JoinWalkPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
@@ -84,6 +85,10 @@ bool HasApkExtension(std::string_view path) {
 }  // namespace
 
 bool DeleteWalkDeletesFile(std::string_view path, std::string_view naviFolder) {
+    // The mark of a running update outlives its own delete line.
+    if (IsUpdateMarkerPath(path)) {
+        return false;
+    }
     return path.find(NaviFolderInPath(naviFolder)) != std::string_view::npos ||
            HasApkExtension(path);
 }

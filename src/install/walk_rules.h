@@ -44,7 +44,8 @@ bool IsLinkEntry(const platform::FindData& entry);
 // A delete walk deletes a chosen file only when its full path holds the
 // navigation folder as whole folder names (the folder followed by a
 // backslash; an empty navigation folder is held by every path) or when the
-// file's extension is ".apk"; both with exact case.
+// file's extension is ".apk"; both with exact case. The mark of a running
+// update in the card's root is never deleted.
 bool DeleteWalkDeletesFile(std::string_view path, std::string_view naviFolder);
 
 // After walking a folder, a delete walk removes it (when it became empty)

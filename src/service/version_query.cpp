@@ -1,5 +1,7 @@
 #include "service/version_query.h"
 
+#include <optional>
+
 #include "app/strings.h"
 #include "card/map_identification.h"
 #include "service/product_id.h"
@@ -22,6 +24,12 @@ QueryOutcome JudgeLists(WizardState& state) {
 
 void ShowNotice(MessageBoxService& boxes, const std::string& text) {
     boxes.Show(text, "", BoxIcon::Exclamation, BoxButtons::Ok);
+}
+
+std::string InterruptedCardNotice() {
+    return "上次更新這張記憶卡時，更新沒有完成，記憶卡上的導航資料可能不完整。\n"
+           "更新精靈會依照上次記錄的資料辨識這張記憶卡，請繼續完成更新；"
+           "上次備份的個人資料會在更新的最後放回記憶卡。";
 }
 
 }  // namespace
@@ -80,13 +88,20 @@ QueryOutcome ApplyVersionReply(WizardState& state, MessageBoxService& boxes, Car
 }
 
 QueryOutcome QueryVersionInfo(WizardState& state, MessageBoxService& boxes, CardPageMembers& page) {
-    const MapDataResult card = IdentifyMapData(state, state.DriveRoot);
+    MapDataResult card = IdentifyMapData(state, state.DriveRoot);
     page.ExtraPoiName = card.ExtraPoiName;
+    const std::optional<UpdateJournalRecord> interrupted = IdentifyInterruptedUpdate(state, card);
+    if (interrupted) {
+        ShowNotice(boxes, InterruptedCardNotice());
+    }
     if (!card.Found) {
         return QueryOutcome::Failed;
     }
     state.NaviFolder = card.RelativeFolder;
     state.ProductId = ReadProductId(state);
+    if (state.ProductId.empty() && interrupted) {
+        state.ProductId = interrupted->productId;
+    }
     if (state.ProductId.empty()) {
         ShowNotice(boxes, LoadString(IDS_NO_PRODUCT_ID));
         state.FailReason = kFailReasonNoProductId;

@@ -233,7 +233,10 @@ TEST(CliInstall, ALinkInTheImageIsNotFollowedAndTheRunFails) {
         run.Has("box: 複製檔案發生錯誤!(Code:1920L)\\nFolder:\"E:\\KT_Way\\shadow\"\\n"
                 "系統無法存取此檔案。"));
     EXPECT_EQ(run.Count("box: 更新完成"), 0u);
-    EXPECT_EQ(ReadTree(folder.path() + "/card"),
+    Tree card = ReadTree(folder.path() + "/card");
+    // The update did not complete: its mark stays for the next run.
+    EXPECT_EQ(card.erase(".quorva-update"), 1u);
+    EXPECT_EQ(card,
               (Tree{{"KT_Way/Maps/ABC.hdr", "new-map"}, {"KT_Way/Save/QVAPOI17.dat", "user-poi"}}));
 }
 

@@ -1,7 +1,12 @@
 // quorva-cli install --card DIR --image DIR: installs a card image onto a card
 // folder as the install page does, and prints what the page would show.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,6 +17,7 @@
 #include "install/install_to_card.h"
 #include "install/page_message_loop.h"
 #include "install/text_report.h"
+#include "install/update_journal.h"
 #include "platform/drive_map.h"
 #include "platform/paths.h"
 
@@ -19,7 +25,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: quorva-cli install --card DIR --image DIR [--product-id ID] [--keep-poi 0|1] "
-    "[--keep-recent 0|1]\n";
+    "[--keep-recent 0|1] [--stop-at STEP]\n"
+    "  STEP (tests only; the install kills itself there): backup-done, delete-started,\n"
+    "  delete:N, copy:N, putback:N (after the N-th file), copy-done, put-back-done\n";
 
 // The install page without a window: the views hold their texts, positions
 // and the status line are printed.
@@ -80,6 +88,53 @@ struct InstallArgs {
     std::string productId;
     int keepPoi = 1;
     int keepRecent = 1;
+    std::string stopAt;
+};
+
+// An install that kills itself at a point it reaches deterministically, as a
+// power cut or a killed process would end it: the kill-point tests.
+class StoppingInstall : public InstallToCard {
+  public:
+    StoppingInstall(WizardState& state, MessageBoxService& boxes, InstallPageView& view,
+                    std::string stopAt)
+        : InstallToCard(state, boxes, view), stopAt_(std::move(stopAt)) {}
+
+    void OnDeleteFile(const std::string& path) override {
+        Count("delete:", deletions_);
+        InstallToCard::OnDeleteFile(path);
+    }
+    void OnCopyFile(const std::string& source, const std::string& target) override {
+        Count("copy:", copies_);
+        InstallToCard::OnCopyFile(source, target);
+    }
+
+  protected:
+    void OnFilePutBack(const std::string& /*cardFile*/) override { Count("putback:", putBacks_); }
+    void OnUpdateStep(const char* step) override {
+        std::string name = step;
+        for (char& c : name) {
+            c = c == ' ' ? '-' : c;
+        }
+        if (name == stopAt_) {
+            Die();
+        }
+    }
+
+  private:
+    void Count(const std::string& kind, std::atomic<int>& count) {
+        if (stopAt_.rfind(kind, 0) == 0 && std::to_string(++count) == stopAt_.substr(kind.size())) {
+            Die();
+        }
+    }
+    static void Die() {
+        std::fflush(stdout);
+        kill(getpid(), SIGKILL);
+    }
+
+    std::string stopAt_;
+    std::atomic<int> deletions_{0};
+    std::atomic<int> copies_{0};
+    std::atomic<int> putBacks_{0};
 };
 
 bool ParseArgs(const std::vector<std::string>& args, InstallArgs& parsed) {
@@ -92,6 +147,8 @@ bool ParseArgs(const std::vector<std::string>& args, InstallArgs& parsed) {
             parsed.image = value;
         } else if (name == "--product-id") {
             parsed.productId = value;
+        } else if (name == "--stop-at") {
+            parsed.stopAt = value;
         } else if (name == "--keep-poi") {
             if (!ReadFlag(value, parsed.keepPoi)) {
                 return false;
@@ -131,7 +188,16 @@ int RunInstall(const std::vector<std::string>& args) {
     // The card plays drive E:, as the card page would choose it.
     platform::SetDrive('E', card.lexically_normal().string());
     state.DriveRoot = "E:";
-    const MapDataResult identified = IdentifyMapData(state, state.DriveRoot);
+    MapDataResult identified = IdentifyMapData(state, state.DriveRoot);
+    // An interrupted update is identified by what it recorded: the card may
+    // be half deleted.
+    if (const std::optional<UpdateJournalRecord> interrupted =
+            IdentifyInterruptedUpdate(state, identified)) {
+        std::printf("card: interrupted update %s\n", interrupted->id.c_str());
+        if (parsed.productId.empty()) {
+            parsed.productId = interrupted->productId;
+        }
+    }
     // Without navigation data the delete line would take every file of the
     // folder: only an empty folder may stand for a blank card.
     if (!identified.Found && !std::filesystem::is_empty(card, error)) {
@@ -164,7 +230,7 @@ int RunInstall(const std::vector<std::string>& args) {
     int result = 0;
     bool completed = false;
     {
-        InstallToCard page(state, boxes, view);
+        StoppingInstall page(state, boxes, view, parsed.stopAt);
         page.Initialise(loop);
         PumpUntilIdle(
             loop, state,
@@ -191,8 +257,8 @@ int RunInstall(const std::vector<std::string>& args) {
 
 }  // namespace
 
-static const RegisterCliCommand kRegistered{
-    {"install",
-     "--card DIR --image DIR [--product-id ID] [--keep-poi 0|1] [--keep-recent 0|1]  "
-     "install a card image onto a card folder (drive E:)",
-     RunInstall}};
+static const RegisterCliCommand kRegistered{{"install",
+                                             "--card DIR --image DIR [--product-id ID] [--keep-poi "
+                                             "0|1] [--keep-recent 0|1] [--stop-at STEP]  "
+                                             "install a card image onto a card folder (drive E:)",
+                                             RunInstall}};
