@@ -53,9 +53,10 @@ TEST_P(NginxQueryTest, AnswersLikeTheService) {
     ASSERT_TRUE(fromNginx.received) << fromNginx.error;
     EXPECT_EQ(fromNginx.status, fromService.status);
     EXPECT_EQ(fromNginx.Header("content-type"), fromService.Header("content-type"));
-    if (request.target.rfind(kSignaturePath, 0) == 0 && fromService.status == 200) {
-        // Each list signature covers its list, whose file addresses name its
-        // own server; the wizard's check of nginx's lists is in the HTTPS tests.
+    if (IsSignatureRequest(request) && fromService.status == 200) {
+        // Each signature covers its reply, whose addresses (file addresses,
+        // a verbatim reply's {base}) name its own server; the wizard's check
+        // of nginx's replies is in the HTTPS tests.
         EXPECT_EQ(fromNginx.body.size(), fromService.body.size());
     } else {
         EXPECT_EQ(fromNginx.body, shared->AsFromNginx(fromService.body));

@@ -64,7 +64,7 @@ std::string WindowsLocalPath(const DownloadScene& scene, const std::string& name
     return DownloadFolderOf(scene.ExeFolder()) + name;
 }
 
-enum class Digests { AsListed, UpperCase, LastMissing };
+enum class Digests { AsListed, UpperCase, LastMissing, NoneListed };
 
 struct WorkerCase {
     const char* name;
@@ -99,6 +99,9 @@ TEST_P(DownloadWorkerTest, FetchesVerifiesAndRetriesWithinTheBudget) {
     }
     if (c.digests == Digests::LastMissing) {
         state.UpdateFileHashes.pop_back();
+    }
+    if (c.digests == Digests::NoneListed) {
+        state.UpdateFileHashes.assign(state.UpdateFileHashes.size(), "");
     }
     PageDouble page;
     auto boxes = std::make_shared<SlotWatchingBoxes>(state);
@@ -212,14 +215,22 @@ INSTANTIATE_TEST_SUITE_P(
                                  kNextCommandId,
                                  {2},
                                  "S"},
-                      WorkerCase{"Tr27SkipsSignatureAndDigest",
+                      WorkerCase{"Tr27WithoutDigestsSkipsSignatureAndDigest",
                                  {30000, 20000},
                                  {"not-rar", "bad-hash"},
                                  "TR27",
-                                 Digests::AsListed,
+                                 Digests::NoneListed,
                                  kNextCommandId,
                                  {1, 1},
                                  "PP"},
+                      WorkerCase{"Tr27FileWhoseListedDigestFailsIsNeverAccepted",
+                                 {30000},
+                                 {"bad-hash"},
+                                 "TR27",
+                                 Digests::AsListed,
+                                 kCancelCommandId,
+                                 {6},
+                                 "-"},
                       WorkerCase{"Tr27RetriesAnErrorPageInsteadOfKeepingIt",
                                  {30000},
                                  {"html-error", "faulty-requests=1"},

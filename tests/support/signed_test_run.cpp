@@ -15,6 +15,12 @@ namespace {
 class SignedTestRun : public ::testing::Environment {
   public:
     void SetUp() override {
+        // A test program that runs part of itself as a child (in a private
+        // mount namespace) keeps the parent's key, which its services use.
+        if (const char* inherited = std::getenv(kTestRunPrivateKeyVariable);
+            inherited != nullptr && std::filesystem::exists(inherited)) {
+            return;
+        }
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quorva-test-run-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -30,8 +36,10 @@ class SignedTestRun : public ::testing::Environment {
     }
 
     void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        if (!folder_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder_, ignored);
+        }
     }
 
   private:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "support/scoped_environment.h"
 #include "support/test_folder.h"
 #include "support/test_keys.h"
 #include "support/update_service.h"
@@ -195,15 +196,35 @@ class ManInTheMiddleTest : public ::testing::TestWithParam<AttackCase> {
         catalog.WriteFile(kPackageFiles[1], "Rar!\x1a\x07" + std::string(2000, 'n'));
     }
 
+    // The service's options: signing, and over HTTPS its certificate.
     std::vector<std::string> SigningOptions(int64_t signedFromNow) const {
-        return {"--signing-key", TestRunSigningKey().privateKey, "--signing-time",
-                std::to_string(Now() + signedFromNow)};
+        std::vector<std::string> options = {"--signing-key", TestRunSigningKey().privateKey,
+                                            "--signing-time",
+                                            std::to_string(Now() + signedFromNow)};
+        if (certificates) {
+            options.insert(options.end(), {"--tls-cert", certificates->serverCert, "--tls-key",
+                                           certificates->serverKey});
+        }
+        return options;
     }
+
+    // Over HTTPS: the service and the proxy have certificates the test's CA
+    // vouches for, and the wizard (and the proxy) trust that CA.
+    void UseHttps() {
+        certificates = MakeTestCertificates(keys.path());
+        caFile = std::make_unique<ScopedEnvironment>("QUORVA_CA_FILE", certificates->caFile);
+        proxyTls = TamperingProxy::Tls{certificates->serverCert, certificates->serverKey};
+    }
+
+    // One attack, over HTTP or (after UseHttps) HTTPS.
+    void Attack(const AttackCase& c);
 
     // quorva-cli with the case's data folder and trusted key.
     CommandResult Cli(const std::string& arguments, bool trustsTheKey) const {
         const std::string key = trustsTheKey ? TestRunSigningKey().publicKey : "";
-        return RunCommand("XDG_DATA_HOME=" + ShellQuote(data.path()) +
+        const std::string ca =
+            certificates ? " QUORVA_CA_FILE=" + ShellQuote(certificates->caFile) : "";
+        return RunCommand("XDG_DATA_HOME=" + ShellQuote(data.path()) + ca +
                           " QUORVA_SIGNING_KEY=" + ShellQuote(key) + " " +
                           ShellQuote(QUORVA_CLI_PATH) + " " + arguments + " 2>&1");
     }
@@ -217,6 +238,10 @@ class ManInTheMiddleTest : public ::testing::TestWithParam<AttackCase> {
     TestFolder card;
     TestFolder data;
     TestFolder downloads;
+    TestFolder keys;
+    std::optional<TestCertificates> certificates;
+    std::optional<TamperingProxy::Tls> proxyTls;
+    std::unique_ptr<ScopedEnvironment> caFile;
 };
 
 // The value of a `name=value` line of quorva-cli's output.
@@ -258,7 +283,35 @@ std::vector<std::string> Split(const std::string& text) {
 }
 
 TEST_P(ManInTheMiddleTest, EveryAttackIsRefusedWithItsOwnBoxBeforeAnyDownload) {
-    const AttackCase& c = GetParam();
+    Attack(GetParam());
+}
+
+class ManInTheMiddleHttpsTest : public ManInTheMiddleTest {};
+
+TEST_P(ManInTheMiddleHttpsTest, EveryAttackIsRefusedWithItsOwnBoxBeforeAnyDownload) {
+    UseHttps();
+    Attack(GetParam());
+}
+
+// A proxy whose certificate no CA the wizard trusts vouches for is not
+// talked to at all.
+TEST_F(ManInTheMiddleHttpsTest, AProxyWithAnUntrustedCertificateIsRefused) {
+    UseHttps();
+    card.WriteFile("ProductID.txt", "VLMRE002\r\n");
+    card.WriteFile("Maps/KEYS_23x01.key", "k");
+    const TestCertificates stranger = MakeTestCertificates(downloads.MakeFolder("stranger"));
+    UpdateServiceProcess service(catalog.path(), {}, SigningOptions(0));
+    ASSERT_TRUE(service.running()) << service.startError();
+    const TamperingProxy::Tls strangersTls{stranger.serverCert, stranger.serverKey};
+    TamperingProxy proxy(service.baseUrl(), PassThrough, &strangersTls);
+    ASSERT_TRUE(proxy.running());
+    const CommandResult query = Query(proxy.baseUrl(), true);
+    EXPECT_TRUE(HasBoxWith(query.output, "無法確認更新服務的安全憑證")) << query.output;
+    EXPECT_NE(Line(query.output, "NextPage"), "7") << query.output;
+    EXPECT_EQ(proxy.targets().size(), 0u);
+}
+
+void ManInTheMiddleTest::Attack(const AttackCase& c) {
     card.WriteFile("ProductID.txt", std::string(c.productId) + "\r\n");
     card.WriteFile(c.cardMaps, "k");
     if (c.acceptedANewerReplyBefore) {
@@ -269,7 +322,7 @@ TEST_P(ManInTheMiddleTest, EveryAttackIsRefusedWithItsOwnBoxBeforeAnyDownload) {
     }
     UpdateServiceProcess service(catalog.path(), {}, SigningOptions(c.signedFromNow));
     ASSERT_TRUE(service.running()) << service.startError();
-    TamperingProxy proxy(service.baseUrl(), c.rewrite);
+    TamperingProxy proxy(service.baseUrl(), c.rewrite, proxyTls ? &*proxyTls : nullptr);
     ASSERT_TRUE(proxy.running());
 
     const CommandResult query = Query(proxy.baseUrl(), c.wizardTrustsTheKey);
@@ -330,57 +383,64 @@ TEST_P(ManInTheMiddleTest, EveryAttackIsRefusedWithItsOwnBoxBeforeAnyDownload) {
     EXPECT_EQ(fetched, 0u) << "nothing may be downloaded";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Http, ManInTheMiddleTest,
-    ::testing::Values(AttackCase{.name = "NothingChanged"},
-                      AttackCase{.name = "ListReplacedAndUnsigned",
-                                 .rewrite = ListReplacedAndUnsigned,
-                                 .boxPart = "更新清單沒有數位簽章"},
-                      AttackCase{.name = "ListReplacedSignatureKept",
-                                 .rewrite = ListReplacedSignatureKept,
-                                 .boxPart = "更新清單的數位簽章不正確"},
-                      AttackCase{.name = "ListSignatureStripped",
-                                 .rewrite = ListSignatureStripped,
-                                 .boxPart = "更新清單沒有數位簽章"},
-                      AttackCase{.name = "VersionReplyModelCodeChanged",
-                                 .rewrite = VersionModelCodeChanged,
-                                 .boxPart = "更新服務回覆的版本資訊的數位簽章不正確"},
-                      AttackCase{.name = "VersionReplyModelIdsChanged",
-                                 .rewrite = VersionModelIdsChanged,
-                                 .boxPart = "更新服務回覆的版本資訊的數位簽章不正確"},
-                      AttackCase{.name = "VersionReplyNewWizardLinkAdded",
-                                 .rewrite = VersionNewWizardLinkAdded,
-                                 .boxPart = "更新服務回覆的版本資訊的數位簽章不正確"},
-                      AttackCase{.name = "VersionReplySignatureStripped",
-                                 .rewrite = VersionSignatureStripped,
-                                 .boxPart = "更新服務回覆的版本資訊沒有數位簽章"},
-                      AttackCase{.name = "AnotherModelsSignedList",
-                                 .rewrite = AnotherModelsSignedList,
-                                 .boxPart = "更新清單的數位簽章不正確"},
-                      AttackCase{
-                          .name = "ExpiredReplies", .signedFromNow = -8 * kDay, .boxPart = "過期"},
-                      AttackCase{.name = "RepliesSignedInTheFuture",
-                                 .signedFromNow = 3 * kDay,
-                                 .boxPart = "晚於電腦目前的時間"},
-                      AttackCase{.name = "RepliesOlderThanOnesAcceptedBefore",
-                                 .signedFromNow = -3600,
-                                 .acceptedANewerReplyBefore = true,
-                                 .boxPart = "比先前已採用的舊"},
-                      AttackCase{.name = "NoTrustedKeyConfigured",
-                                 .wizardTrustsTheKey = false,
-                                 .boxPart = "更新精靈沒有設定用來驗證更新服務的公開金鑰"},
-                      AttackCase{.name = "ListOlderThanTheCardAnsweredNo",
-                                 .cardMaps = "Maps/KEYS_25x01.key",
-                                 .boxPart = "比記憶卡上的圖資（2025年01月版）舊"},
-                      AttackCase{.name = "PackageBodyLongerThanTheSignedSize",
-                                 .rewrite = PackageBodyLonger,
-                                 .boxPart = "大小與更新清單記載的不符",
-                                 .refusedByTheDownload = true},
-                      AttackCase{.name = "Tr27FileWithAWrongDigest",
-                                 .rewrite = PackageByteChanged,
-                                 .productId = "VLMTR27",
-                                 .boxPart = "因流量過大",
-                                 .refusedByTheDownload = true}),
-    [](const ::testing::TestParamInfo<AttackCase>& testInfo) { return testInfo.param.name; });
+const auto kAttacks = ::testing::Values(
+    AttackCase{.name = "NothingChanged"},
+    AttackCase{.name = "ListReplacedAndUnsigned",
+               .rewrite = ListReplacedAndUnsigned,
+               .boxPart = "更新清單沒有數位簽章"},
+    AttackCase{.name = "ListReplacedSignatureKept",
+               .rewrite = ListReplacedSignatureKept,
+               .boxPart = "更新清單的數位簽章不正確"},
+    AttackCase{.name = "ListSignatureStripped",
+               .rewrite = ListSignatureStripped,
+               .boxPart = "更新清單沒有數位簽章"},
+    AttackCase{.name = "VersionReplyModelCodeChanged",
+               .rewrite = VersionModelCodeChanged,
+               .boxPart = "更新服務回覆的版本資訊的數位簽章不正確"},
+    AttackCase{.name = "VersionReplyModelIdsChanged",
+               .rewrite = VersionModelIdsChanged,
+               .boxPart = "更新服務回覆的版本資訊的數位簽章不正確"},
+    AttackCase{.name = "VersionReplyNewWizardLinkAdded",
+               .rewrite = VersionNewWizardLinkAdded,
+               .boxPart = "更新服務回覆的版本資訊的數位簽章不正確"},
+    AttackCase{.name = "VersionReplySignatureStripped",
+               .rewrite = VersionSignatureStripped,
+               .boxPart = "更新服務回覆的版本資訊沒有數位簽章"},
+    AttackCase{.name = "AnotherModelsSignedList",
+               .rewrite = AnotherModelsSignedList,
+               .boxPart = "更新清單的數位簽章不正確"},
+    AttackCase{.name = "ExpiredReplies", .signedFromNow = -8 * kDay, .boxPart = "過期"},
+    AttackCase{.name = "RepliesSignedInTheFuture",
+               .signedFromNow = 3 * kDay,
+               .boxPart = "晚於電腦目前的時間"},
+    AttackCase{.name = "RepliesOlderThanOnesAcceptedBefore",
+               .signedFromNow = -3600,
+               .acceptedANewerReplyBefore = true,
+               .boxPart = "比先前已採用的舊"},
+    AttackCase{.name = "NoTrustedKeyConfigured",
+               .wizardTrustsTheKey = false,
+               .boxPart = "更新精靈沒有設定用來驗證更新服務的公開金鑰"},
+    AttackCase{.name = "ListOlderThanTheCardAnsweredNo",
+               .cardMaps = "Maps/KEYS_25x01.key",
+               .boxPart = "比記憶卡上的圖資（2025年01月版）舊"},
+    AttackCase{.name = "PackageBodyLongerThanTheSignedSize",
+               .rewrite = PackageBodyLonger,
+               .boxPart = "大小與更新清單記載的不符",
+               .refusedByTheDownload = true},
+    AttackCase{.name = "Tr27FileWithAWrongDigest",
+               .rewrite = PackageByteChanged,
+               .productId = "VLMTR27",
+               .boxPart = "因流量過大",
+               .refusedByTheDownload = true});
+
+INSTANTIATE_TEST_SUITE_P(Http, ManInTheMiddleTest, kAttacks,
+                         [](const ::testing::TestParamInfo<AttackCase>& testInfo) {
+                             return testInfo.param.name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Https, ManInTheMiddleHttpsTest, kAttacks,
+                         [](const ::testing::TestParamInfo<AttackCase>& testInfo) {
+                             return testInfo.param.name;
+                         });
 
 }  // namespace
