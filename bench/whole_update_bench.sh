@@ -60,8 +60,13 @@ echo "update: $(ls "$update/catalog" | grep -c '\.rar$') files, $((bytes / 10485
     "card image: $(find "$update/image" -type f | wc -l) files," \
     "$(($(du -sb "$update/image" | cut -f1) / 1048576)) MiB"
 
+# A publisher key of the bench's own: the wizard acts only on signed replies.
+openssl genpkey -algorithm ed25519 -out "$work/publisher.pem" 2>/dev/null
+openssl pkey -in "$work/publisher.pem" -pubout -out "$work/publisher.pub.pem"
+
 # The service picks a free port and names it on its first line.
-"$service" --catalog "$update/catalog" > "$work/service.log" 2>&1 &
+"$service" --catalog "$update/catalog" --signing-key "$work/publisher.pem" \
+    > "$work/service.log" 2>&1 &
 service_pid=$!
 for _ in $(seq 100); do
     grep -qs '^listening on ' "$work/service.log" && break
@@ -149,7 +154,7 @@ fresh_round() {
 run_wizard() {
     fresh_round
     if ! "$drive" --work "$work/round/wizard" --drive "E=$work/round/card" --service "$base" \
-        --steps "$work/road.steps" > "$work/round/drive.log" 2>&1; then
+        --env "QUORVA_SIGNING_KEY=$work/publisher.pub.pem" --steps "$work/road.steps" > "$work/round/drive.log" 2>&1; then
         cat "$work/round/drive.log" >&2
         echo "whole_update_bench: the wizard did not finish the update" >&2
         exit 1

@@ -28,6 +28,8 @@ const char* BoxButtonsName(BoxButtons buttons) {
             return "yes-no-cancel";
         case BoxButtons::RetryCancel:
             return "retry-cancel";
+        case BoxButtons::YesNoDefaultNo:
+            return "yes-no-default-no";
     }
     return "ok";
 }

@@ -4,7 +4,9 @@
 
 // The icons and button sets the wizard's message boxes use.
 enum class BoxIcon { None, Stop, Exclamation, Question, Information };
-enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel };
+// YesNoDefaultNo: Yes and No with No as the default (Enter, closing the box),
+// for a question whose careless Yes would cost the driver something.
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, YesNoDefaultNo };
 
 // Answers, with the Windows control ids.
 enum BoxAnswer : int {

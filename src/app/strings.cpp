@@ -124,15 +124,6 @@ const char* LoadString(int id) {
         case IDS_UPDATE_LIST_INSECURE_ADDRESS:
             return "更新清單中有未加密(http)的下載位址，為了您的安全，更新已停止，未下載任何檔案。"
                    "請稍後再試或與QUORVA客服聯絡。";
-        case IDS_UPDATE_LIST_UNSIGNED:
-            return "更新清單沒有數位簽章，無法確認來自QUORVA，更新已停止，未下載任何檔案。"
-                   "請稍後再試或與QUORVA客服聯絡。";
-        case IDS_UPDATE_LIST_BAD_SIGNATURE:
-            return "更新清單的數位簽章不正確，內容可能遭到竄改，更新已停止，未下載任何檔案。"
-                   "請稍後再試或與QUORVA客服聯絡。";
-        case IDS_SIGNING_KEY_UNUSABLE:
-            return "無法讀取用來驗證更新清單的公開金鑰，更新已停止，未下載任何檔案。"
-                   "請重新安裝更新精靈或與QUORVA客服聯絡。";
         default:
             return "";
     }

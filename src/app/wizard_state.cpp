@@ -17,6 +17,7 @@ void ReleaseLists(WizardState& state) {
     state.ModelList.clear();
     state.UpdateFileUris.clear();
     state.UpdateFileHashes.clear();
+    state.UpdateFileSizes.clear();
 }
 
 void StartWorker(WizardState& state, std::function<void()> body) {

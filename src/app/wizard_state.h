@@ -72,6 +72,8 @@ struct WizardState {
     std::string UpdateVersionText;
     TextList UpdateFileUris;
     TextList UpdateFileHashes;
+    // The size of each file as the signed list gives it; 0 where it gives none.
+    std::vector<uint64_t> UpdateFileSizes;
     std::string UpdateExeName;
     std::string UpdateType;
     int AndroidPackage = 0;

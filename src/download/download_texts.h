@@ -18,6 +18,13 @@ inline constexpr const char* kCertificateFailedCause =
 inline constexpr const char* kFolderFailedCauseFormat = "無法建立資料夾 %s：%s";
 inline constexpr const char* kWriteFailedCauseFormat = "無法寫入檔案 %s：%s";
 inline constexpr const char* kBadFileNameCauseFormat = "下載位址沒有可用的檔案名稱：%s";
+// A body that is not the size the signed list gives.
+inline constexpr const char* kSizeMismatchCauseFormat =
+    "檔案 %s 的大小與更新清單記載的不符，內容可能遭到竄改，已刪除。";
+// The download folder cannot hold the files the list names.
+inline constexpr const char* kNoRoomForDownloadFormat =
+    "電腦的磁碟空間不足，無法下載更新檔案：共需 %s，%s 只剩 %s。\n\n"
+    "請清出磁碟空間後再試。";
 // An update list that names one local file twice cannot be downloaded.
 inline constexpr const char* kDuplicateFileNameFormat =
     "更新清單中有兩個檔案使用相同的名稱「%s」，無法下載。\n\n請稍後再試，或與客服人員聯絡。";

@@ -36,12 +36,40 @@ void DeletePart(const TransferResult& result) {
     }
 }
 
+std::string MegabytesText(uint64_t bytes) {
+    const uint64_t tenths = (bytes * 10 + (1 << 20) - 1) / (1 << 20);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
+}
+
 }  // namespace
+
+std::optional<std::string> NoRoomForDownload(const WizardState& state) {
+    uint64_t needed = 0;
+    for (const uint64_t size : state.UpdateFileSizes) {
+        needed += size;
+    }
+    if (needed == 0) {
+        return std::nullopt;
+    }
+    // The folder may not exist yet; the program's folder lies on the same disk.
+    const std::string folder = DownloadFolderOf(state.ExeFolder);
+    platform::DiskSpace space;
+    if (platform::GetDiskFreeSpace(folder, space) != platform::kErrorSuccess &&
+        platform::GetDiskFreeSpace(state.ExeFolder, space) != platform::kErrorSuccess) {
+        return std::nullopt;  // unknown: the writes report a full disk themselves
+    }
+    if (space.freeBytesAvailable >= needed) {
+        return std::nullopt;
+    }
+    return FormatText(kNoRoomForDownloadFormat, MegabytesText(needed).c_str(), folder.c_str(),
+                      MegabytesText(space.freeBytesAvailable).c_str());
+}
 
 DownloadJob DownloadJobFrom(const WizardState& state) {
     DownloadJob job;
     job.uris = state.UpdateFileUris;
     job.hashes = state.UpdateFileHashes;
+    job.sizes = state.UpdateFileSizes;
     job.modelCode = state.ModelCode;
     job.downloadFolder = DownloadFolder(state);
     return job;
@@ -58,6 +86,12 @@ DownloadStart StartDownload(WizardState& state, const DownloadPageLink& page,
     if (const std::optional<std::string> repeated = RepeatedLocalName(state.UpdateFileUris)) {
         page.boxes->Show(FormatText(kDuplicateFileNameFormat, repeated->c_str()), "", BoxIcon::Stop,
                          BoxButtons::Ok);
+        return {};
+    }
+    // The files must fit before the first byte is fetched, so that a full
+    // disk does not end the run half-way (and a lying server cannot fill it).
+    if (const std::optional<std::string> noRoom = NoRoomForDownload(state)) {
+        page.boxes->Show(*noRoom, "", BoxIcon::Stop, BoxButtons::Ok);
         return {};
     }
     // The worker waits until its handle has been read here: a run that ends
@@ -106,16 +140,19 @@ void RunDownloadWorker(WizardState& state, const DownloadJob& job, const Downloa
             if (stopRequested()) {
                 return;
             }
-            const TransferResult result = TransferFile(context, job.uris[i], static_cast<int>(i));
+            const uint64_t expectedSize = i < job.sizes.size() ? job.sizes[i] : 0;
+            const TransferResult result =
+                TransferFile(context, job.uris[i], static_cast<int>(i), expectedSize);
             switch (result.outcome) {
                 case TransferOutcome::Completed: {
                     // A received body is checked where it lies, so that a body
                     // that fails never replaces the file that was there.
                     const std::string& received =
                         result.fetched ? result.partialPath : result.localPath;
-                    if (job.modelCode != "TR27") {
-                        const std::optional<std::string> expected =
-                            i < job.hashes.size() ? std::optional(job.hashes[i]) : std::nullopt;
+                    const std::optional<std::string> expected =
+                        i < job.hashes.size() ? std::optional(job.hashes[i]) : std::nullopt;
+                    // TR27 files are checked too wherever the list gives a digest.
+                    if (job.modelCode != "TR27" || (expected && !expected->empty())) {
                         const VerifyResult verified =
                             VerifyDownloadedFile(received, expected, stopRequested);
                         if (verified == VerifyResult::Stopped) {
@@ -158,6 +195,14 @@ void RunDownloadWorker(WizardState& state, const DownloadJob& job, const Downloa
                 case TransferOutcome::Cancelled:
                     // A later run continues the part.
                     return;
+                case TransferOutcome::SizeMismatch: {
+                    // Not a network failure a retry would mend: the file is not
+                    // the one the signed list names.
+                    const std::string cause =
+                        FormatText(kSizeMismatchCauseFormat, FileNameOfUri(job.uris[i]).c_str());
+                    giveUp(FormatText(kDownloadFailedFormat, cause.c_str()), BoxIcon::Stop);
+                    continue;
+                }
             }
             view.SetProgress(static_cast<int>(i) * share);
             poster.Post(kMsgRepaint, 0, 0);

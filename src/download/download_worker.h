@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/message_box.h"
 #include "app/page_poster.h"
@@ -26,6 +28,7 @@ struct DownloadPageLink {
 struct DownloadJob {
     TextList uris;
     TextList hashes;
+    std::vector<uint64_t> sizes;  // 0 where the list gives none
     std::string modelCode;
     std::string
         downloadFolder;  // DownloadFolder(state): "更新精靈\\" beside the program or in the cache
@@ -33,6 +36,11 @@ struct DownloadJob {
 };
 
 DownloadJob DownloadJobFrom(const WizardState& state);
+
+// The message when the download folder's disk cannot hold the files the list
+// gives sizes for; nothing when it can, or when the sizes or the space are
+// unknown.
+std::optional<std::string> NoRoomForDownload(const WizardState& state);
 
 // Failed attempts a run retries, over all its files; the next failure ends it.
 inline constexpr int kRetriedFailures = 5;

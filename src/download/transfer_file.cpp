@@ -103,6 +103,8 @@ const char* TransferOutcomeName(TransferOutcome outcome) {
             return "WriteError";
         case TransferOutcome::Cancelled:
             return "Cancelled";
+        case TransferOutcome::SizeMismatch:
+            return "SizeMismatch";
     }
     return "?";
 }
@@ -121,7 +123,8 @@ std::string TruncateCharacters(const std::string& text, size_t maxCharacters) {
     return text;
 }
 
-TransferResult TransferFile(TransferContext& context, const std::string& uri, int index) {
+TransferResult TransferFile(TransferContext& context, const std::string& uri, int index,
+                            uint64_t expectedSize) {
     TransferResult result;
     const std::string name = FileNameOfUri(uri);
     if (!IsUsableLocalFileName(name)) {
@@ -132,7 +135,16 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
     result.localPath = context.downloadFolder + name;
     result.partialPath = context.downloadFolder + PartialFileNameOf(name);
     const bool signatureTested = context.modelCode != "TR27";
-    const std::optional<uint64_t> part = ContinuablePartSize(result.partialPath, signatureTested);
+    std::optional<uint64_t> part = ContinuablePartSize(result.partialPath, signatureTested);
+    // A part already longer than the file can be is not the file's.
+    if (part && expectedSize != 0 && *part > expectedSize) {
+        platform::DeleteFile(result.partialPath);
+        part.reset();
+    }
+    const auto wrongSize = [&result] {
+        platform::DeleteFile(result.partialPath);
+        return Ended(result, TransferOutcome::SizeMismatch);
+    };
 
     // Asking for the rest of a part: how the server answered decides whether
     // the part is continued, already whole, written anew or given up.
@@ -237,6 +249,11 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
         bodySize = body->BodySize();
     }
 
+    // A server that announces another size than the signed list is refused
+    // before a byte is written.
+    if (expectedSize != 0 && bodySize && *bodySize != expectedSize) {
+        return wrongSize();
+    }
     const uint32_t folderError = platform::CreateFolder(context.downloadFolder);
     if (folderError != platform::kErrorSuccess && folderError != platform::kErrorAlreadyExists) {
         return Ended(result, TransferOutcome::FolderError,
@@ -325,6 +342,10 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
         if (got == 0) {
             break;
         }
+        if (expectedSize != 0 && resumedFrom + received + got > expectedSize) {
+            local.Close();
+            return wrongSize();
+        }
         received += got;
         const int percent = TransferPercent(resumedFrom + received, bodySize, index, context.share);
         if (percent != shownPercent) {
@@ -355,7 +376,8 @@ TransferResult TransferFile(TransferContext& context, const std::string& uri, in
         showText(MillisecondsSince(start), shownPercent);
     }
     // A body shorter than announced is never taken for the whole file.
-    if (bodySize && resumedFrom + received != *bodySize) {
+    if ((bodySize && resumedFrom + received != *bodySize) ||
+        (expectedSize != 0 && resumedFrom + received != expectedSize)) {
         return endWith(TransferOutcome::ConnectionLost);
     }
     return endWith(TransferOutcome::Completed);

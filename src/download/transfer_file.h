@@ -18,6 +18,7 @@ enum class TransferOutcome {
     FolderError,     // the download folder could not be created; errorText says why
     WriteError,      // the local file could not be created or written; errorText says why
     Cancelled,       // the stop check asked to give up; the part keeps what came
+    SizeMismatch,    // the body is not the size the signed list gives; the part is gone
 };
 
 const char* TransferOutcomeName(TransferOutcome outcome);
@@ -59,7 +60,12 @@ inline constexpr size_t kMaxErrorTextCharacters = 255;
 // a server that sends the whole body instead has it written anew. A file
 // already there is compared with the body's first four bytes and size, asked
 // for as a range, so that a copy that is kept costs no body.
-TransferResult TransferFile(TransferContext& context, const std::string& uri, int index);
+//
+// With `expectedSize` (the size the signed list gives) the transfer ends at
+// that size: a server that announces another size, or sends more, ends it
+// with SizeMismatch and the part never grows past the size.
+TransferResult TransferFile(TransferContext& context, const std::string& uri, int index,
+                            uint64_t expectedSize = 0);
 
 // Replaces the local file (if any) with the complete part of `result`.
 // Answers a Windows error code; on failure the part stays where it is.

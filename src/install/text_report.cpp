@@ -26,6 +26,8 @@ int TextReportBoxes::AnswerFor(BoxButtons buttons) {
         case BoxButtons::YesNo:
         case BoxButtons::YesNoCancel:
             return kAnswerYes;
+        case BoxButtons::YesNoDefaultNo:
+            return kAnswerNo;
         case BoxButtons::RetryCancel:
             return kAnswerCancel;
     }

@@ -1,10 +1,11 @@
 #include "service/update_list.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "app/page_table.h"
 #include "app/strings.h"
-#include "service/list_signature_check.h"
+#include "service/reply_signature.h"
 #include "service/reply_text.h"
 #include "service/service_get.h"
 #include "service/update_list_trust.h"
@@ -97,6 +98,53 @@ std::string UpdateListSignatureUrl(const std::string& base, const tagModel& mode
            EncodedUpdateListQuery(model, modelCode, productId);
 }
 
+namespace {
+
+// The n-th size element to the n-th record, when there is one per record.
+void AddSizes(const std::string& text, std::vector<UpdateListRecord>& records) {
+    std::vector<uint64_t> sizes;
+    for (size_t from = text.find("<size>"); from != std::string::npos;
+         from = text.find("<size>", from + 6)) {
+        const size_t close = text.find("</size>", from);
+        if (close == std::string::npos) {
+            return;
+        }
+        const std::string digits = text.substr(from + 6, close - from - 6);
+        uint64_t size = 0;
+        const auto [end, code] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), size);
+        if (digits.empty() || code != std::errc() || end != digits.data() + digits.size()) {
+            return;
+        }
+        sizes.push_back(size);
+    }
+    if (sizes.size() != records.size()) {
+        return;
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].size = sizes[i];
+    }
+}
+
+}  // namespace
+
+bool OffersOlderMaps(const WizardState& state, const ModelListPageMembers& page) {
+    return state.CardMapDate > 0 && page.UpdateMapDate > 0 &&
+           page.UpdateMapDate < state.CardMapDate;
+}
+
+std::string OlderMapsQuestion(int cardMapDate, int updateMapDate) {
+    const auto dateText = [](int yymm) {
+        const int month = yymm % 100;
+        return std::to_string(2000 + yymm / 100) + "年" + (month < 10 ? "0" : "") +
+               std::to_string(month) + "月";
+    };
+    return "更新清單提供的圖資（" + dateText(updateMapDate) + "版）比記憶卡上的圖資（" +
+           dateText(cardMapDate) +
+           "版）舊，可能是被重送的舊資料。\n\n確定要換成較舊的圖資嗎？選「否」則不下載，"
+           "記憶卡維持原狀。";
+}
+
 std::vector<UpdateListRecord> UpdateListRecords(const std::string& text) {
     std::vector<UpdateListRecord> records;
     size_t hashFrom = 0;
@@ -120,6 +168,7 @@ std::vector<UpdateListRecord> UpdateListRecords(const std::string& text) {
         hashFrom = hashClose + 7;
         uriFrom = uriClose + 6;
     }
+    AddSizes(text, records);
     return records;
 }
 
@@ -133,6 +182,7 @@ uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
         }
         state.UpdateFileUris.push_back(uri);
         state.UpdateFileHashes.push_back(hash);
+        state.UpdateFileSizes.push_back(record.size);
         if (!Contains(uri, ".part1") && Contains(uri, ".part")) {
             continue;
         }
@@ -159,6 +209,7 @@ std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& b
                                         bool postedByPage) {
     state.UpdateFileUris.clear();
     state.UpdateFileHashes.clear();
+    state.UpdateFileSizes.clear();
     const int buttonCount =
         std::min<int>(kModelsPerListPage, static_cast<int>(state.ModelList.size()));
     const int button = checkedButton < 0 ? buttonCount : checkedButton;
@@ -183,12 +234,26 @@ std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& b
     }
     // A list that cannot be trusted is refused like a failed request: the
     // page stays, and the download page never sees its records.
-    const std::optional<std::string> refusal = RefuseUpdateList(
-        base, UpdateListQuery(model.BrandId, model.ModelId, state.ModelCode, state.ProductId),
+    const TrustVerdict verdict = CheckUpdateList(
+        base, UpdateListValues(model.BrandId, model.ModelId, state.ModelCode, state.ProductId),
         UpdateListSignatureUrl(base, model, state.ModelCode, state.ProductId), reply);
-    if (refusal) {
-        boxes.Show(*refusal, "", BoxIcon::Stop, BoxButtons::Ok);
+    if (!verdict.accepted()) {
+        boxes.Show(verdict.message, "", BoxIcon::Stop, BoxButtons::Ok);
         return std::nullopt;
     }
-    return ApplyUpdateListReply(state, boxes, page, reply.text);
+    const uint32_t result = ApplyUpdateListReply(state, boxes, page, reply.text);
+    // Older maps than the card's are never installed without the driver's
+    // word (an old signed list replayed, or a publisher's mistake); the page
+    // stays and nothing is downloaded unless the driver says Yes.
+    if (result == MakeResult(7, kControlOk) && OffersOlderMaps(state, page) &&
+        boxes.Show(OlderMapsQuestion(state.CardMapDate, page.UpdateMapDate), "", BoxIcon::Question,
+                   BoxButtons::YesNoDefaultNo) != kAnswerYes) {
+        state.UpdateFileUris.clear();
+        state.UpdateFileHashes.clear();
+        state.UpdateFileSizes.clear();
+        state.SrcFileNames.clear();
+        page.UpdateMapDate = 0;
+        return std::nullopt;
+    }
+    return result;
 }

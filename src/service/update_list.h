@@ -40,14 +40,16 @@ bool ChooseModelAutomatically(WizardState& state);
 // first volume's characters 11-12 and 15-16.
 int MapDateFromPartName(const std::string& name);
 
-// One hash and uri pair of an update-list reply.
+// One hash and uri pair of an update-list reply, with the file's size.
 struct UpdateListRecord {
     std::string hash;
     std::string uri;
+    uint64_t size = 0;  // 0: the list gives none
 };
 
 // The records of a reply in order: the n-th hash element with the n-th uri
-// element, until either runs out.
+// element, until either runs out. Sizes are taken only when every record has
+// a size element holding a plain decimal number.
 std::vector<UpdateListRecord> UpdateListRecords(const std::string& text);
 
 // QueryUpdateList: asks the service for the chosen model's files. Answers the
@@ -62,6 +64,11 @@ std::optional<uint32_t> QueryUpdateList(WizardState& state, MessageBoxService& b
 // to leave because the card's maps are already the latest.
 uint32_t ApplyUpdateListReply(WizardState& state, MessageBoxService& boxes,
                               ModelListPageMembers& page, const std::string& text);
+
+// Whether the chosen update's maps (known from its first volume's name) are
+// older than the card's, and the question that asks before they are taken.
+bool OffersOlderMaps(const WizardState& state, const ModelListPageMembers& page);
+std::string OlderMapsQuestion(int cardMapDate, int updateMapDate);
 
 std::string UpdateListUrl(const std::string& base, const tagModel& model,
                           const std::string& modelCode, const std::string& productId);

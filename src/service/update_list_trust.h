@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "service/list_signature_check.h"
+#include "service/reply_trust.h"
 #include "service/service_get.h"
 #include "service/update_list.h"
 
@@ -16,21 +16,9 @@
 bool HasInsecureRecord(const std::string& serviceBase,
                        const std::vector<UpdateListRecord>& records);
 
-// The signature check of a list with records. `fetchSignature` answers the
-// signature document (the service's reply to the .sig address).
-struct SignatureVerdict {
-    bool accepted = false;
-    std::string refusal;  // the user's text when not accepted
-};
-SignatureVerdict CheckUpdateListSignature(const ConfiguredVerifyingKey& key,
-                                          const std::string& canonicalQuery,
-                                          const std::string& body,
-                                          const ServiceReply& signatureReply);
-
-// Both checks for the reply to `listUrl`; the signature is fetched from
-// `signatureUrl` only when a key is configured and the list has records.
-// Empty when the list may be used, otherwise the text to show.
-std::optional<std::string> RefuseUpdateList(const std::string& serviceBase,
-                                            const std::string& canonicalQuery,
-                                            const std::string& signatureUrl,
-                                            const ServiceReply& listReply);
+// The signature and address checks for the reply to the list request of
+// `values`, whose signature lies at `signatureUrl`. A list without records
+// needs no signature: nothing is downloaded from it.
+TrustVerdict CheckUpdateList(const std::string& serviceBase,
+                             const std::vector<RequestValue>& values,
+                             const std::string& signatureUrl, const ServiceReply& listReply);

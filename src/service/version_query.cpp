@@ -6,6 +6,7 @@
 #include "card/map_identification.h"
 #include "service/product_id.h"
 #include "service/reply_text.h"
+#include "service/reply_trust.h"
 #include "service/service_get.h"
 #include "service/xml_file.h"
 
@@ -37,6 +38,12 @@ std::string InterruptedCardNotice() {
 std::string VersionQueryUrl(const std::string& base, const std::string& productId,
                             const std::string& toolVersion) {
     return base + kVersionPagePath + "?pid=" + EncodeQueryValue(productId) +
+           "&apversion=" + EncodeQueryValue(toolVersion);
+}
+
+std::string VersionSignatureUrl(const std::string& base, const std::string& productId,
+                                const std::string& toolVersion) {
+    return base + kVersionSignaturePath + "?pid=" + EncodeQueryValue(productId) +
            "&apversion=" + EncodeQueryValue(toolVersion);
 }
 
@@ -113,6 +120,25 @@ QueryOutcome QueryVersionInfo(WizardState& state, MessageBoxService& boxes, Card
         boxes.Show(reply.error.empty() ? LoadString(IDS_INTERNAL_APP_ERROR) : reply.error, "",
                    BoxIcon::Stop, BoxButtons::Ok);
         return QueryOutcome::RequestFailed;
+    }
+    // The reply decides the model code, the models offered and the link to a
+    // new wizard, so it is acted on only when it is signed. The reply for
+    // every tool version but the latest is signed for any tool version, and
+    // the one for unknown products (which offers nothing) for any product.
+    const SignedReply signedReply{
+        kVersionReplyKind,
+        {VersionReplyValues(state.ProductId, state.ToolVersion),
+         VersionReplyValues(state.ProductId, kAnyValue), VersionReplyValues(kAnyValue, kAnyValue)},
+        reply.bytes};
+    const TrustVerdict verdict = CheckReplyTrust(
+        signedReply, VersionSignatureUrl(ServiceBase(), state.ProductId, state.ToolVersion),
+        {{"pid", state.ProductId}});
+    if (!verdict.accepted()) {
+        boxes.Show(verdict.message, "", BoxIcon::Stop, BoxButtons::Ok);
+        return QueryOutcome::RequestFailed;
+    }
+    if (verdict.takenUnsigned) {
+        ShowNotice(boxes, UnsignedRepliesAllowedNotice());
     }
     return ApplyVersionReply(state, boxes, page, reply.bytes, reply.text);
 }

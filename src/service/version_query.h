@@ -13,6 +13,8 @@ struct CardPageMembers {
 };
 
 inline constexpr const char* kVersionPagePath = "/quorva/quorup_Version.aspx";
+// The signature of the version reply: the same query on this page.
+inline constexpr const char* kVersionSignaturePath = "/quorva/quorup_Version.sig";
 
 // Identifies the card's data, asks the update service for versions, brands and
 // models, and judges the reply. Boxes go through `boxes`.
@@ -25,3 +27,5 @@ QueryOutcome ApplyVersionReply(WizardState& state, MessageBoxService& boxes, Car
 // The request address for the card's product identifier and this tool.
 std::string VersionQueryUrl(const std::string& base, const std::string& productId,
                             const std::string& toolVersion);
+std::string VersionSignatureUrl(const std::string& base, const std::string& productId,
+                                const std::string& toolVersion);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -147,9 +148,22 @@ std::vector<QueryRequest> DeployQueryRequests() {
         if (requests[i].target.rfind(list, 0) == 0) {
             requests.push_back({requests[i].name + "Signature",
                                 kSignaturePath + requests[i].target.substr(list.size())});
+        } else if (requests[i].target.rfind(version, 0) == 0) {
+            requests.push_back({requests[i].name + "Signature",
+                                kVersionSignaturePath + requests[i].target.substr(version.size())});
         }
     }
     return requests;
+}
+
+bool IsSignatureRequest(const QueryRequest& request) {
+    return request.target.rfind(kSignaturePath, 0) == 0 ||
+           request.target.rfind(kVersionSignaturePath, 0) == 0;
+}
+
+std::string DeploySigningTime() {
+    static const std::string signedAt = std::to_string(std::time(nullptr));
+    return signedAt;
 }
 
 void PrintTo(const QueryRequest& request, std::ostream* out) {

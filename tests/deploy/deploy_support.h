@@ -22,10 +22,15 @@ struct QueryRequest {
     std::string name;
     std::string target;  // path and query, as a client sends them
 };
-// Version and update-list requests, and the signature request of each
-// update-list request.
+// Version and update-list requests, and the signature request of each.
 std::vector<QueryRequest> DeployQueryRequests();
 inline constexpr const char* kSignaturePath = "/quorva/quorup_NewOBU.sig";
+inline constexpr const char* kVersionSignaturePath = "/quorva/quorup_Version.sig";
+bool IsSignatureRequest(const QueryRequest& request);
+
+// The signing time that makes the service and a published site sign alike
+// (seconds since 1970: now, taken once per test program).
+std::string DeploySigningTime();
 void PrintTo(const QueryRequest& request, std::ostream* out);
 
 // Runs `quorva-update-service publish` with the given arguments (after "publish").

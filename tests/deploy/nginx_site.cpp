@@ -6,14 +6,15 @@ NginxSite::NginxSite(const std::string& signingKey, const Tls* tls) {
     WriteDeployCatalog(catalog);
     service = std::make_unique<UpdateServiceProcess>(
         catalog.path(), std::vector<std::string>{},
-        std::vector<std::string>{"--signing-key", signingKey});
+        std::vector<std::string>{"--signing-key", signingKey, "--signing-time",
+                                 DeploySigningTime()});
     const int port = FreeLocalPort();
     base = std::string(tls != nullptr ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
     site = work.path() + "/site";
     std::string arguments = "--catalog " + ShellQuote(catalog.path()) + " --out " +
                             ShellQuote(site) + " --base-url " + base +
                             " --listen 127.0.0.1:" + std::to_string(port) + " --signing-key " +
-                            ShellQuote(signingKey);
+                            ShellQuote(signingKey) + " --signing-time " + DeploySigningTime();
     if (tls != nullptr) {
         arguments +=
             " --tls-cert " + ShellQuote(tls->certificate) + " --tls-key " + ShellQuote(tls->key);

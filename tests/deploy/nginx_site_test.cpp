@@ -22,8 +22,7 @@ class NginxSiteTest : public ::testing::Test {
     static void SetUpTestSuite() {
         if (!FindNginx().empty()) {
             keys = std::make_unique<TestFolder>();
-            shared =
-                std::make_unique<NginxSite>(MakeTestSigningKey(keys->path(), "site").privateKey);
+            shared = std::make_unique<NginxSite>(TestRunSigningKey().privateKey);
         }
     }
     static void TearDownTestSuite() {
@@ -55,9 +54,10 @@ TEST_P(NginxQueryTest, AnswersLikeTheService) {
     ASSERT_TRUE(fromNginx.received) << fromNginx.error;
     EXPECT_EQ(fromNginx.status, fromService.status);
     EXPECT_EQ(fromNginx.Header("content-type"), fromService.Header("content-type"));
-    if (request.target.rfind(kSignaturePath, 0) == 0 && fromService.status == 200) {
-        // Each signature covers its list, whose file addresses name its own
-        // server; the wizard's check of nginx's lists is in the HTTPS tests.
+    if (IsSignatureRequest(request) && fromService.status == 200) {
+        // Each signature covers its reply, whose addresses (file addresses,
+        // a verbatim reply's {base}) name its own server; the wizard's check
+        // of nginx's replies is in the HTTPS tests.
         EXPECT_EQ(fromNginx.body.size(), fromService.body.size());
     } else {
         EXPECT_EQ(fromNginx.body, shared->AsFromNginx(fromService.body));
@@ -65,6 +65,8 @@ TEST_P(NginxQueryTest, AnswersLikeTheService) {
     if (fromNginx.status == 200) {
         EXPECT_EQ(fromNginx.Header("cache-control"), "no-cache");
     }
+    // server_tokens off: the name without the version.
+    EXPECT_EQ(fromNginx.Header("server"), "nginx");
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, NginxQueryTest, ::testing::ValuesIn(DeployQueryRequests()),
@@ -120,9 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"MissingFile", "nosuch.rar", "GET", "", 404},
         FileCase{"FolderOfTheFiles", "", "GET", "", 404, false},
         FileCase{"NameLeavingTheFolder", "..%2Fnginx.conf.example", "GET", "", 404, false}),
-    [](const ::testing::TestParamInfo<FileCase>& testInfo) {
-        return std::string(testInfo.param.name);
-    });
+    CaseName());
 
 // The wizard's own requests through quorva-cli print the same lines against
 // nginx as against the service.
@@ -130,7 +130,7 @@ class NginxCliTest : public NginxSiteTest, public ::testing::WithParamInterface<
 
 TEST_P(NginxCliTest, QueryPrintsTheSameAsAgainstTheService) {
     TestFolder card;
-    card.WriteFile("Maps/KEYS_24x07.key", "k");
+    card.WriteFile("Maps/KEYS_24x01.key", "k");  // older than the update's 2403
     card.WriteFile("ProductID.txt", std::string(GetParam()) + "\r\n");
     const auto query = [&card](const std::string& base) {
         return RunCommand(ShellQuote(QUORVA_CLI_PATH) + " query --card " + ShellQuote(card.path()) +

@@ -41,7 +41,7 @@ class NginxTlsTest : public ::testing::Test {
             GTEST_SKIP() << kNoNginx;
         }
         ASSERT_EQ(shared->Problem(), "");
-        card.WriteFile("Maps/KEYS_24x07.key", "k");
+        card.WriteFile("Maps/KEYS_24x01.key", "k");  // older than the update's 2403
         card.WriteFile("ProductID.txt", "VLMRE002\r\n");
     }
 
@@ -111,9 +111,7 @@ TEST_F(NginxTlsTest, AChangedByteInASignedListIsRefused) {
     const CommandResult run = Query(shared->base);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << original;
 
-    EXPECT_NE(run.output.find(std::string("box: ") + LoadString(IDS_UPDATE_LIST_BAD_SIGNATURE)),
-              std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find("box: 更新清單的數位簽章不正確"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("UpdateFileUris=https"), std::string::npos) << run.output;
     EXPECT_EQ(Query(shared->base).exitCode, 0) << "the restored list is taken again";
 }

@@ -26,14 +26,16 @@ class PublishedSiteTest : public ::testing::TestWithParam<QueryRequest> {
         const TestSigningKey key = MakeTestSigningKey(sites->path(), "site");
         service = std::make_unique<UpdateServiceProcess>(
             catalog->path(), std::vector<std::string>{},
-            std::vector<std::string>{"--signing-key", key.privateKey});
+            std::vector<std::string>{"--signing-key", key.privateKey, "--signing-time",
+                                     DeploySigningTime()});
         if (!service->running()) {
             return;
         }
         site = sites->path() + "/site";
-        publishRun = RunPublish("--catalog " + ShellQuote(catalog->path()) + " --out " +
-                                ShellQuote(site) + " --base-url " + service->baseUrl() +
-                                " --signing-key " + ShellQuote(key.privateKey));
+        publishRun =
+            RunPublish("--catalog " + ShellQuote(catalog->path()) + " --out " + ShellQuote(site) +
+                       " --base-url " + service->baseUrl() + " --signing-key " +
+                       ShellQuote(key.privateKey) + " --signing-time " + DeploySigningTime());
         routes = std::make_unique<PublishedRoutes>(ReadWholeFile(site + "/nginx.conf.example"));
     }
 
@@ -72,7 +74,7 @@ TEST_P(PublishedSiteTest, TheRoutedFileHoldsTheServicesReplyByteForByte) {
     ASSERT_TRUE(file.has_value()) << "the configuration does not route " << request.target;
     if (answer.status == 404) {
         // Only a signature can be missing; the configuration then names no file.
-        EXPECT_EQ(request.target.rfind(kSignaturePath, 0), 0u);
+        EXPECT_TRUE(IsSignatureRequest(request));
         EXPECT_EQ(*file, "");
         return;
     }
@@ -186,9 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "--base-url http://a --tls-cert /tmp/cert.pem",
                     2,
                     true}),
-    [](const ::testing::TestParamInfo<PublishCase>& testInfo) {
-        return std::string(testInfo.param.name);
-    });
+    CaseName());
 
 TEST(PublishBaseUrl, ATrailingSlashIsNotDoubledInFileAddresses) {
     TestFolder catalog;

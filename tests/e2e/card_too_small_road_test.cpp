@@ -139,7 +139,7 @@ TEST(CardTooSmallRoadOnTheMountedCard, DrivesTheWizard) {
     ASSERT_TRUE(update) << driver.error();
     EXPECT_TRUE(update->visible && update->enabled);
     EXPECT_EQ(e2e::FilesOf(card), before) << "nothing on the card was deleted";
-    EXPECT_TRUE(e2e::EntriesOf(driver.folders().data).empty()) << "no backup is left";
+    EXPECT_TRUE(e2e::LeftInDataFolder(driver.folders().data).empty()) << "no backup is left";
 
     ASSERT_TRUE(driver.Close()) << driver.error();
     const auto leave = driver.WaitForBox(e2e::kPageWaitMs);

@@ -48,7 +48,7 @@ void DemoRoad::RestoreCard() {
 }
 
 std::vector<std::string> DemoRoad::DataEntries() const {
-    return EntriesOf(wizarddrive::FoldersOf(options_.workFolder).data);
+    return LeftInDataFolder(wizarddrive::FoldersOf(options_.workFolder).data);
 }
 
 }  // namespace e2e

@@ -36,7 +36,8 @@ class DemoRoad {
     // Beside the program: the downloads and, while the wizard runs, the card image.
     std::string DownloadFolder() const;
     std::string CardImageFolder() const;
-    // Folders left in the wizard's local application data (backup folders).
+    // Folders left in the wizard's local application data (backup folders);
+    // see LeftInDataFolder.
     std::vector<std::string> DataEntries() const;
     // Puts the card back as it was before the road, for another road on it.
     void RestoreCard();

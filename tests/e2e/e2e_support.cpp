@@ -70,6 +70,14 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
     return entries;
 }
 
+std::vector<std::string> LeftInDataFolder(const std::string& folder) {
+    std::vector<std::string> entries = EntriesOf(folder);
+    std::erase_if(entries, [](const std::string& entry) {
+        return entry == "quorva" || entry == "quorva/accepted-replies";
+    });
+    return entries;
+}
+
 void CopyTree(const std::string& from, const std::string& to) {
     std::error_code code;
     fs::copy(from, to, fs::copy_options::recursive, code);

@@ -28,6 +28,9 @@ std::map<std::string, std::string> FilesOf(const std::string& root);
 std::string ReadFile(const std::string& path);
 // Every entry below `folder` (files and folders), relative, sorted.
 std::vector<std::string> EntriesOf(const std::string& folder);
+// What the wizard left in its data folder but for the record of accepted
+// replies, which is meant to stay.
+std::vector<std::string> LeftInDataFolder(const std::string& folder);
 void CopyTree(const std::string& from, const std::string& to);
 
 // Joins texts with a separator.

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "install_test_support.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 #include "support/test_folder.h"
 
@@ -211,8 +212,6 @@ INSTANTIATE_TEST_SUITE_P(Cards, FatCards,
                                                  .image = SmallImage,
                                                  .lastBoxSays = "4 GB 以上",
                                                  .addToImage = AddFourGibibyteMap}),
-                         [](const testing::TestParamInfo<FatCase>& testInfo) {
-                             return std::string(testInfo.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

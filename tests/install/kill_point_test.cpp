@@ -15,6 +15,7 @@
 #include "install/update_journal.h"
 #include "install_test_support.h"
 #include "mounted_install.h"
+#include "support/named_case.h"
 #include "support/run_command.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
@@ -139,9 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         KillPoint{.name = "AfterTheCopy", .stopAt = "copy-done"},
         KillPoint{.name = "DuringThePutBackOfTheLargeFavourites", .stopAt = "putback:1"},
         KillPoint{.name = "AfterThePutBackBeforeTheMarksGo", .stopAt = "put-back-done"}),
-    [](const testing::TestParamInfo<KillPoint>& testInfo) {
-        return std::string(testInfo.param.name);
-    });
+    CaseName());
 
 TEST(InstallKilled, AMarkerCutShortBeforeTheUpdateBeganIsNoInterruptedUpdate) {
     TestFolder folder;

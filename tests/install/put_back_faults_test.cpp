@@ -17,6 +17,7 @@
 #include "install_test_support.h"
 #include "mounted_install.h"
 #include "platform/paths.h"
+#include "support/named_case.h"
 #include "support/private_tmpfs.h"
 #include "support/test_folder.h"
 
@@ -143,8 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, PutBackFaults,
                                                      .fault = PutBackFault::ReadsBackDifferently,
                                                      .atFile = 1,
                                                      .lastBoxSays = "讀回的檔案內容與原檔不同"}),
-                         [](const testing::TestParamInfo<PutBackCase>& testInfo) {
-                             return std::string(testInfo.param.name);
-                         });
+                         CaseName());
 
 }  // namespace

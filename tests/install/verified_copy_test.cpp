@@ -12,6 +12,7 @@
 
 #include "install/card_volume.h"
 #include "install/verified_copy.h"
+#include "support/named_case.h"
 #include "support/scoped_drive.h"
 #include "support/test_folder.h"
 
@@ -110,9 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, VerifiedCopyCases,
                                                   .target = InTheWay::OldFile,
                                                   .sourceIsLink = true,
                                                   .succeeds = false}),
-                         [](const testing::TestParamInfo<CopyCase>& testInfo) {
-                             return std::string(testInfo.param.name);
-                         });
+                         CaseName());
 
 TEST(VerifiedCopy, ReportsACopyThatReadsBackDifferentlyAndKeepsTheOriginal) {
     TestFolder folder;

@@ -46,7 +46,7 @@ struct ModelScene {
                    {kProgram, RarLikeBody(300, 3)}}) {
         t.state.ProductId = productId;
         t.state.ModelCode = kVersion;
-        t.state.CardMapDate = 2407;
+        t.state.CardMapDate = 2401;
         for (const CatalogModelEntry& model : Models(modelCount)) {
             t.state.ModelList.push_back(tagModel{"豐田", 1, model.name, model.id});
         }
@@ -250,6 +250,51 @@ INSTANTIATE_TEST_SUITE_P(Pages, ModelListLatestMaps,
                                                    ResultOf(PageEnd::ModelListNext)}),
                          CaseName());
 
+struct OlderMapsRow {
+    const char* name;
+    int answer;
+    bool stays;  // the page stays with nothing chosen; otherwise it goes on to 7
+};
+
+std::ostream& operator<<(std::ostream& out, const OlderMapsRow& row) {
+    return out << row.name;
+}
+
+class ModelListOlderMaps : public testing::TestWithParam<OlderMapsRow> {};
+
+// The update's maps (2403) are older than the card's (2407): the driver is
+// asked with both dates, No being the default, and No keeps the card.
+TEST_P(ModelListOlderMaps, AsksBeforeTakingOlderMaps) {
+    const OlderMapsRow& row = GetParam();
+    ModelScene scene(2);
+    ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
+    scene.t.state.CardMapDate = 2407;
+    scene.t.boxes.Answer(row.answer);
+    scene.t.Build(6);
+    bool stayed = false;
+    const uint32_t result = RunPage(*scene.t.page, [&](CKioskDialog& page) {
+        Press(page, kControlOk);
+        stayed = !page.Ended();
+        if (stayed) {
+            Press(page, kControlSecond);
+        }
+    });
+    EXPECT_EQ(stayed, row.stays);
+    EXPECT_EQ(result, row.stays ? MakeResult(4, kControlOk) : MakeResult(7, kControlOk));
+    ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
+    const ScriptedMessageBoxes::Box box = scene.t.boxes.boxes()[0];
+    EXPECT_NE(box.text.find("（2024年03月版）比記憶卡上的圖資（2024年07月版）舊"),
+              std::string::npos)
+        << box.text;
+    EXPECT_EQ(box.buttons, BoxButtons::YesNoDefaultNo);
+    EXPECT_EQ(scene.t.state.UpdateFileUris.empty(), row.stays);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ModelListOlderMaps,
+                         testing::Values(OlderMapsRow{"NoKeepsTheCard", kAnswerNo, true},
+                                         OlderMapsRow{"YesTakesTheOlderMaps", kAnswerYes, false}),
+                         CaseName());
+
 TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
     ModelScene scene(2);
     ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
@@ -269,10 +314,11 @@ TEST(ModelListPage, ServiceUnreachableKeepsThePageOpenAfterABox) {
     EXPECT_TRUE(scene.t.state.UpdateFileUris.empty());
 }
 
-TEST(ModelListPage, AnUnsignedListIsRefusedInABoxWhenAKeyIsSet) {
+TEST(ModelListPage, AListSignedByAnUntrustedKeyIsRefusedInABox) {
     ModelScene scene(2);
     ASSERT_TRUE(scene.catalog.running()) << scene.catalog.startError();
     TestFolder keys;
+    // The service signs with the test run's key; the wizard trusts another.
     const TestSigningKey key = MakeTestSigningKey(keys.path(), "signing-key");
     ScopedEnvironment signingKey("QUORVA_SIGNING_KEY", key.publicKey);
     scene.t.boxes.Answer(kAnswerOk);
@@ -286,7 +332,8 @@ TEST(ModelListPage, AnUnsignedListIsRefusedInABoxWhenAKeyIsSet) {
     EXPECT_TRUE(stayed);
     EXPECT_EQ(result, ResultOf(PageEnd::ModelListBack));
     ASSERT_EQ(scene.t.boxes.boxes().size(), 1u);
-    EXPECT_EQ(scene.t.boxes.boxes()[0].text, LoadString(IDS_UPDATE_LIST_UNSIGNED));
+    EXPECT_NE(scene.t.boxes.boxes()[0].text.find("更新清單以不受信任的金鑰"), std::string::npos)
+        << scene.t.boxes.boxes()[0].text;
     EXPECT_EQ(scene.t.boxes.boxes()[0].icon, BoxIcon::Stop);
     EXPECT_TRUE(scene.t.state.UpdateFileUris.empty());
 }

@@ -1,4 +1,4 @@
-// HTTPS to the update service and signed update lists, against the real
+// HTTPS to the update service and its signed replies, against the real
 // service on 127.0.0.1 with certificates and keys made for the test.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ class SecureServiceTest : public ::testing::Test {
         catalog.WriteFile("catalog.json", kCatalog);
         catalog.WriteFile("TRV5MAPDATA24xx03.part1.rar", "Rar!\x1a\x07" + std::string(1000, 'a'));
         catalog.WriteFile("NaviProgram.rar", "Rar!\x1a\x07program");
-        card.WriteFile("Maps/KEYS_24x07.key", "k");
+        card.WriteFile("Maps/KEYS_24x01.key", "k");  // older than the update's 2403
         card.WriteFile("ProductID.txt", "VLMRE002\r\n");
         state.DriveRoot = "E:";
         state.ToolVersion = LoadString(IDS_TOOL_VERSION);
@@ -86,7 +86,6 @@ class SecureServiceTest : public ::testing::Test {
     std::unique_ptr<UpdateServiceProcess> service;
     std::unique_ptr<ScopedEnvironment> base;
     ScopedEnvironment noCaFile{"QUORVA_CA_FILE", std::nullopt};
-    ScopedEnvironment noSigningKey{"QUORVA_SIGNING_KEY", std::nullopt};
     WizardState state;
     ScriptedMessageBoxes boxes;
     CardPageMembers cardPage;
@@ -98,19 +97,24 @@ TEST_F(SecureServiceTest, QueriesWorkOverHttpsWithTheAddedCa) {
     ScopedEnvironment caFile("QUORVA_CA_FILE", certs.caFile);
     ASSERT_EQ(service->baseUrl().rfind("https://", 0), 0u);
 
-    ASSERT_EQ(QueryList(kModelWithFiles), ResultOf(PageEnd::ModelListNext));
+    ASSERT_EQ(QueryList(kModelWithFiles), MakeResult(7, kControlOk));
     ASSERT_EQ(state.UpdateFileUris.size(), 2u);
     EXPECT_EQ(state.UpdateFileUris[0], service->FileUrl("TRV5MAPDATA24xx03.part1.rar"));
     EXPECT_EQ(state.UpdateFileUris[0].rfind("https://127.0.0.1:", 0), 0u);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
-struct CertificateCase : NamedCase {
+struct CertificateCase {
+    const char* name;
     bool certificateForOtherName;  // otherwise the right name from an unknown CA
     bool addCa;                    // QUORVA_CA_FILE names the test CA
 };
 
 // gtest prints the case by its name.
+void PrintTo(const CertificateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CertificateFailureTest : public SecureServiceTest,
                                public ::testing::WithParamInterface<CertificateCase> {};
 
@@ -174,31 +178,40 @@ TEST_F(SecureServiceTest, PlainAddressUnderASecureServiceIsRefusedBeforeAnyDownl
 
 TEST_F(SecureServiceTest, PlainServiceMayListPlainAddresses) {
     StartService({}, {});
-    EXPECT_EQ(QueryList(kModelWithPlainAddress), ResultOf(PageEnd::ModelListNext));
+    EXPECT_EQ(QueryList(kModelWithPlainAddress), MakeResult(7, kControlOk));
     EXPECT_EQ(state.UpdateFileUris.size(), 2u);
     EXPECT_TRUE(boxes.boxes().empty());
 }
 
 enum class ClientKey { None, Right, Other, Unreadable };
+// Where the wizard stops: nowhere, at the version reply or at the update list.
+enum class RefusedAt { Nothing, VersionReply, UpdateList };
 
-struct SignatureCase : NamedCase {
-    bool serviceSigns;
-    std::vector<std::string> faults;
-    ClientKey clientKey;
-    int model;
-    int refusal;  // 0: the list is accepted; otherwise the string id shown
-    size_t acceptedFiles;
+struct SignatureCase {
+    const char* name;
+    bool serviceSigns = true;
+    std::vector<std::string> faults = {};
+    ClientKey clientKey = ClientKey::Right;
+    bool developerSwitch = false;
+    int model = kModelWithFiles;
+    RefusedAt refusedAt = RefusedAt::Nothing;
+    const char* boxPart = nullptr;  // a part of the box text shown
+    size_t acceptedFiles = 0;
 };
 
 // gtest prints the case by its name.
-class SignedListTest : public SecureServiceTest,
-                       public ::testing::WithParamInterface<SignatureCase> {};
+void PrintTo(const SignatureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-TEST_P(SignedListTest, IsAcceptedOnlyWithAValidSignatureWhenAKeyIsSet) {
+class SignedReplyTest : public SecureServiceTest,
+                        public ::testing::WithParamInterface<SignatureCase> {};
+
+TEST_P(SignedReplyTest, IsActedOnOnlyWithAValidSignatureByATrustedKey) {
     const SignatureCase& c = GetParam();
     const TestSigningKey serviceKey = MakeTestSigningKey(keys.path(), "service");
     const TestSigningKey otherKey = MakeTestSigningKey(keys.path(), "other");
-    std::vector<std::string> options;
+    std::vector<std::string> options = {kUnsignedService};
     if (c.serviceSigns) {
         options = {"--signing-key", serviceKey.privateKey};
     }
@@ -218,92 +231,99 @@ TEST_P(SignedListTest, IsAcceptedOnlyWithAValidSignatureWhenAKeyIsSet) {
             break;
     }
     ScopedEnvironment signingKey("QUORVA_SIGNING_KEY", keyPath);
+    ScopedEnvironment developerSwitch(
+        "QUORVA_INSECURE_ACCEPT_UNSIGNED_REPLIES",
+        c.developerSwitch ? std::optional<std::string>("1") : std::nullopt);
+    boxes.AnswerEveryBoxWith(kAnswerOk);
 
-    if (c.refusal == 0) {
-        EXPECT_EQ(QueryList(c.model), ResultOf(PageEnd::ModelListNext));
-        EXPECT_EQ(state.UpdateFileUris.size(), c.acceptedFiles);
-        EXPECT_TRUE(boxes.boxes().empty());
+    const QueryOutcome version = QueryVersionInfo(state, boxes, cardPage);
+    if (c.refusedAt == RefusedAt::VersionReply) {
+        EXPECT_EQ(version, QueryOutcome::RequestFailed);
+        EXPECT_TRUE(state.ModelList.empty());
     } else {
-        boxes.Answer(kAnswerOk);
-        EXPECT_EQ(QueryList(c.model), std::nullopt);
-        ASSERT_EQ(boxes.boxes().size(), 1u);
-        EXPECT_EQ(boxes.boxes()[0].text, LoadString(c.refusal));
+        ASSERT_EQ(version, QueryOutcome::Succeeded);
+        ModelListPageMembers page;
+        page.PageCount = ModelListPageCount(static_cast<int>(state.ModelList.size()));
+        const std::optional<uint32_t> list = QueryUpdateList(state, boxes, page, c.model, false);
+        if (c.refusedAt == RefusedAt::UpdateList) {
+            EXPECT_EQ(list, std::nullopt);
+        } else {
+            EXPECT_EQ(list, MakeResult(7, kControlOk));
+        }
+    }
+    EXPECT_EQ(state.UpdateFileUris.size(), c.acceptedFiles);
+    if (c.boxPart == nullptr) {
+        EXPECT_TRUE(boxes.boxes().empty());
+        return;
+    }
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_NE(boxes.boxes()[0].text.find(c.boxPart), std::string::npos) << boxes.boxes()[0].text;
+    if (c.refusedAt != RefusedAt::Nothing) {
         EXPECT_EQ(boxes.boxes()[0].icon, BoxIcon::Stop);
-        EXPECT_TRUE(state.UpdateFileUris.empty());
-        EXPECT_TRUE(state.SrcFileNames.empty());
+        EXPECT_NE(boxes.boxes()[0].text.find("未下載任何檔案"), std::string::npos);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Signatures, SignedListTest,
-    ::testing::Values(
-        SignatureCase{"SignedList", true, {}, ClientKey::Right, kModelWithFiles, 0, 2},
-        SignatureCase{"ChangedByteInTheList",
-                      true,
-                      {"altered-list"},
-                      ClientKey::Right,
-                      kModelWithFiles,
-                      IDS_UPDATE_LIST_BAD_SIGNATURE,
-                      0},
-        SignatureCase{"ChangedByteInTheSignature",
-                      true,
-                      {"bad-signature"},
-                      ClientKey::Right,
-                      kModelWithFiles,
-                      IDS_UPDATE_LIST_BAD_SIGNATURE,
-                      0},
-        SignatureCase{"SignatureOfAnotherModel",
-                      true,
-                      {"signature-other-model"},
-                      ClientKey::Right,
-                      kModelWithFiles,
-                      IDS_UPDATE_LIST_BAD_SIGNATURE,
-                      0},
-        SignatureCase{"SignedWithAnotherKey",
-                      true,
-                      {},
-                      ClientKey::Other,
-                      kModelWithFiles,
-                      IDS_UPDATE_LIST_BAD_SIGNATURE,
-                      0},
-        SignatureCase{"MissingSignatureWithAKey",
-                      false,
-                      {},
-                      ClientKey::Right,
-                      kModelWithFiles,
-                      IDS_UPDATE_LIST_UNSIGNED,
-                      0},
-        SignatureCase{
-            "MissingSignatureWithoutAKey", false, {}, ClientKey::None, kModelWithFiles, 0, 2},
-        SignatureCase{"SignedListWithoutAKey",
-                      true,
-                      {"bad-signature"},
-                      ClientKey::None,
-                      kModelWithFiles,
-                      0,
-                      2},
-        SignatureCase{
-            "EmptyListNeedsNoSignature", false, {}, ClientKey::Right, kModelWithoutUpdate, 0, 0},
-        SignatureCase{"UnreadableKeyFile",
-                      true,
-                      {},
-                      ClientKey::Unreadable,
-                      kModelWithFiles,
-                      IDS_SIGNING_KEY_UNUSABLE,
-                      0}),
+    Signatures, SignedReplyTest,
+    ::testing::Values(SignatureCase{.name = "SignedReplies", .acceptedFiles = 2},
+                      SignatureCase{.name = "ChangedByteInTheList",
+                                    .faults = {"altered-list"},
+                                    .refusedAt = RefusedAt::UpdateList,
+                                    .boxPart = "更新清單的數位簽章不正確"},
+                      SignatureCase{.name = "ChangedByteInTheSignatures",
+                                    .faults = {"bad-signature"},
+                                    .refusedAt = RefusedAt::VersionReply,
+                                    .boxPart = "版本資訊的數位簽章不正確"},
+                      SignatureCase{.name = "ListSignatureOfAnotherModel",
+                                    .faults = {"signature-other-model"},
+                                    .refusedAt = RefusedAt::UpdateList,
+                                    .boxPart = "更新清單的數位簽章不正確"},
+                      SignatureCase{.name = "SignedWithAnUntrustedKey",
+                                    .clientKey = ClientKey::Other,
+                                    .refusedAt = RefusedAt::VersionReply,
+                                    .boxPart = "不受信任的金鑰"},
+                      SignatureCase{.name = "UnsignedService",
+                                    .serviceSigns = false,
+                                    .refusedAt = RefusedAt::VersionReply,
+                                    .boxPart = "版本資訊沒有數位簽章"},
+                      SignatureCase{.name = "NoTrustedKeyConfigured",
+                                    .clientKey = ClientKey::None,
+                                    .refusedAt = RefusedAt::VersionReply,
+                                    .boxPart = "trusted_key"},
+                      SignatureCase{.name = "UnreadableKeyFile",
+                                    .clientKey = ClientKey::Unreadable,
+                                    .refusedAt = RefusedAt::VersionReply,
+                                    .boxPart = "無法讀取用來驗證更新服務的公開金鑰"},
+                      SignatureCase{.name = "DeveloperSwitchTakesAnUnsignedService",
+                                    .serviceSigns = false,
+                                    .clientKey = ClientKey::None,
+                                    .developerSwitch = true,
+                                    .boxPart = "QUORVA_INSECURE_ACCEPT_UNSIGNED_REPLIES",
+                                    .acceptedFiles = 2},
+                      SignatureCase{.name = "DeveloperSwitchStillRefusesABadSignature",
+                                    .faults = {"altered-list"},
+                                    .developerSwitch = true,
+                                    .refusedAt = RefusedAt::UpdateList,
+                                    .boxPart = "更新清單的數位簽章不正確"},
+                      SignatureCase{.name = "EmptyListNeedsNoSignature",
+                                    .model = kModelWithoutUpdate}),
     CaseName());
 
-TEST_F(SecureServiceTest, ServiceAnswersTheSignatureOnlyForListsWithRecords) {
+TEST_F(SecureServiceTest, ServiceAnswersTheListSignatureOnlyForListsWithRecords) {
     const TestSigningKey key = MakeTestSigningKey(keys.path(), "service");
-    StartService({}, {"--signing-key", key.privateKey});
+    StartService({}, {"--signing-key", key.privateKey, "--key-id", "key-a"});
     const std::string page = service->baseUrl() + "/quorva/quorup_NewOBU.sig?";
     const HttpAnswer listed = HttpRequest(page + "BID=1&MID=11&Version=TRV5&PID=VLMRE002");
     EXPECT_EQ(listed.status, 200);
     EXPECT_EQ(listed.Header("content-type").rfind("text/plain", 0), 0u);
-    ASSERT_EQ(listed.body.size(), 89u);  // 88 base64 characters and a line end
-    EXPECT_EQ(listed.body.back(), '\n');
+    EXPECT_EQ(listed.body.rfind("QUORVA-SIGNATURE 2\nkey-id: key-a\n", 0), 0u) << listed.body;
     const HttpAnswer empty = HttpRequest(page + "BID=1&MID=13&Version=TRV5&PID=VLMRE002");
     EXPECT_EQ(empty.status, 404);
+    const HttpAnswer version =
+        HttpRequest(service->baseUrl() + "/quorva/quorup_Version.sig?pid=VLMRE002&apversion=V1");
+    EXPECT_EQ(version.status, 200);
+    EXPECT_EQ(version.body.rfind("QUORVA-SIGNATURE 2\n", 0), 0u) << version.body;
 }
 
 TEST(UpdateServiceOptions, RefusesAKeyThatIsNotAnEd25519PrivateKey) {

@@ -117,6 +117,11 @@ class ScriptedServiceTest : public ::testing::Test {
 };
 
 TEST_F(ScriptedServiceTest, BothQueriesSendTheProgramsNameAsUserAgent) {
+    // The scripted server signs nothing: the developer switch without a key
+    // takes its replies (after its notice) and asks for no signature.
+    ScopedEnvironment noKey{"QUORVA_SIGNING_KEY", std::nullopt};
+    ScopedEnvironment unsignedReplies{"QUORVA_INSECURE_ACCEPT_UNSIGNED_REPLIES", "1"};
+    boxes.Answer(kAnswerOk);
     StartServer(Answer(200, kValidReply));
     ASSERT_EQ(QueryVersionInfo(state, boxes, cardPage), QueryOutcome::Succeeded);
     ASSERT_EQ(QueryUpdateList(state, boxes, listPage, 0, false), ResultOf(PageEnd::ModelListNext));

@@ -62,7 +62,7 @@ class ServiceQueryTest : public ::testing::Test {
         catalog.WriteFile("TRV5MAPDATA24xx03.part2.rar", "Rar!\x1a\x07" + std::string(500, 'b'));
         catalog.WriteFile("NaviProgram.rar", "Rar!\x1a\x07program");
         catalog.WriteFile("setup.exe", "MZ");
-        card.WriteFile("Maps/KEYS_24x07.key", "k");
+        card.WriteFile("Maps/KEYS_24x01.key", "k");  // older than the update's 2403
         service = std::make_unique<UpdateServiceProcess>(catalog.path());
         ASSERT_TRUE(service->running()) << service->startError();
         base = std::make_unique<ScopedEnvironment>("QUORVA_SERVICE_BASE", service->baseUrl());

@@ -41,6 +41,10 @@ class UpdateListChoiceTest : public ::testing::TestWithParam<ChoiceCase> {
 
     std::unique_ptr<ScriptedHttpServer> server;
     std::unique_ptr<ScopedEnvironment> base;
+    // The scripted server signs nothing: the developer switch without a key
+    // takes its replies and asks for no signature.
+    ScopedEnvironment noKey{"QUORVA_SIGNING_KEY", std::nullopt};
+    ScopedEnvironment unsignedReplies{"QUORVA_INSECURE_ACCEPT_UNSIGNED_REPLIES", "1"};
 };
 
 TEST_P(UpdateListChoiceTest, AsksForTheChosenEntryOnly) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "support/run_command.h"
@@ -42,6 +43,17 @@ TestCertificates MakeTestCertificates(const std::string& folder) {
     IssueServerCertificate(folder, "other", "DNS:other.invalid");
     return {folder + "/ca.pem", folder + "/server.pem", folder + "/server.key",
             folder + "/other.pem", folder + "/other.key"};
+}
+
+TestSigningKey TestRunSigningKey() {
+    // Read from the variable rather than QUORVA_SIGNING_KEY, which tests change.
+    const char* privateKey = std::getenv(kTestRunPrivateKeyVariable);
+    const std::string path = privateKey == nullptr ? "" : privateKey;
+    if (path.size() < 4 || path.compare(path.size() - 4, 4, ".pem") != 0) {
+        ADD_FAILURE() << "the test run's signing key is not made (signed_test_run.cpp not linked)";
+        return {};
+    }
+    return {path, path.substr(0, path.size() - 4) + ".pub.pem"};
 }
 
 TestSigningKey MakeTestSigningKey(const std::string& folder, const std::string& name) {

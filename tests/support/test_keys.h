@@ -21,3 +21,11 @@ struct TestSigningKey {
     std::string publicKey;   // signing-key.pub.pem
 };
 TestSigningKey MakeTestSigningKey(const std::string& folder, const std::string& name);
+
+// The publisher key of this test run, made once per test program before the
+// first test (tests/support/signed_test_run.cpp): QUORVA_SIGNING_KEY names its
+// public half, so the code under test and the wizards the tests start trust
+// it, and the update services the tests start sign with it. The run also gets
+// its own user data folder (XDG_DATA_HOME), where accepted replies are kept.
+TestSigningKey TestRunSigningKey();
+inline constexpr const char* kTestRunPrivateKeyVariable = "QUORVA_TEST_SIGNING_KEY";

@@ -1,5 +1,7 @@
 #include "support/update_service.h"
 
+#include "support/test_keys.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -65,9 +67,22 @@ UpdateServiceProcess::UpdateServiceProcess(const std::string& catalogFolder,
         args.push_back("--fault");
         args.push_back(fault);
     }
+    bool signs = true;
+    bool keyGiven = false;
     for (const std::string& option : options) {
+        if (option == kUnsignedService) {
+            signs = false;
+            continue;
+        }
         args.push_back(option);
         tls_ = tls_ || option == "--tls-cert";
+        keyGiven = keyGiven || option == "--signing-key";
+    }
+    // Signed with the test run's publisher key unless the test says otherwise,
+    // as the wizard acts only on signed replies.
+    if (signs && !keyGiven) {
+        args.push_back("--signing-key");
+        args.push_back(TestRunSigningKey().privateKey);
     }
     std::vector<char*> argv;
     for (std::string& arg : args) {

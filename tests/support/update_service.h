@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
+// Among the options of UpdateServiceProcess: a service that signs nothing.
+inline constexpr const char* kUnsignedService = "(unsigned)";
+
 // Runs quorva-update-service on 127.0.0.1 with a free port for the life of
 // the object. The catalog folder must hold catalog.json and the files.
 class UpdateServiceProcess {
   public:
     // `options` go on the command line after the faults (--tls-cert …); with
-    // --tls-cert the service, and baseUrl(), use https.
+    // --tls-cert the service, and baseUrl(), use https. The service signs its
+    // replies with the test run's key (TestRunSigningKey) unless `options`
+    // name another --signing-key or hold kUnsignedService.
     explicit UpdateServiceProcess(const std::string& catalogFolder,
                                   const std::vector<std::string>& faults = {},
                                   const std::vector<std::string>& options = {});

@@ -2,6 +2,7 @@
 // worker of the download page without a page. DIR stands for the program's
 // folder, so the files land in DIR/更新精靈/. Every status text the page would
 // repaint, every progress change and every message box becomes a line.
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -85,7 +86,8 @@ class PrintingPage : public DownloadView, public PagePoster, public MessageBoxSe
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: quorva-cli download --dest DIR [--model CODE] URI=SHA1...\n");
+    std::fprintf(stderr,
+                 "usage: quorva-cli download --dest DIR [--model CODE] URI=SHA1[:SIZE]...\n");
     return 2;
 }
 
@@ -120,7 +122,20 @@ int RunDownload(const std::vector<std::string>& args) {
             return Usage();
         }
         state.UpdateFileUris.push_back(file.substr(0, equals));
-        state.UpdateFileHashes.push_back(file.substr(equals + 1));
+        // SHA1 or SHA1:SIZE, the size as the signed list gives it.
+        const std::string check = file.substr(equals + 1);
+        const size_t colon = check.find(':');
+        state.UpdateFileHashes.push_back(check.substr(0, colon));
+        uint64_t size = 0;
+        if (colon != std::string::npos) {
+            const std::string digits = check.substr(colon + 1);
+            const auto [end, code] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), size);
+            if (digits.empty() || code != std::errc() || end != digits.data() + digits.size()) {
+                return Usage();
+            }
+        }
+        state.UpdateFileSizes.push_back(size);
     }
 
     auto page = std::make_shared<PrintingPage>();

@@ -98,6 +98,13 @@ int RunQuery(const std::vector<std::string>& args) {
     Print("UpdateVersionText", state.UpdateVersionText);
     Print("UpdateFileUris", Join(state.UpdateFileUris));
     Print("UpdateFileHashes", Join(state.UpdateFileHashes));
+    {
+        TextList sizes;
+        for (const uint64_t size : state.UpdateFileSizes) {
+            sizes.push_back(std::to_string(size));
+        }
+        Print("UpdateFileSizes", Join(sizes));
+    }
     Print("SrcFileNames", Join(state.SrcFileNames));
     Print("UpdateExeName", state.UpdateExeName);
     Print("UpdateMapDate", std::to_string(listPage.UpdateMapDate));

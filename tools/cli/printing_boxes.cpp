@@ -20,6 +20,8 @@ int PrintingMessageBoxes::Show(const std::string& text, const std::string&, BoxI
         case BoxButtons::YesNo:
         case BoxButtons::YesNoCancel:
             return questionAnswer_;
+        case BoxButtons::YesNoDefaultNo:
+            return kAnswerNo;  // the default answer, as a driver pressing Enter
         case BoxButtons::RetryCancel:
             return kAnswerCancel;
         case BoxButtons::Ok:

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "catalog.h"
-#include "list_signature.h"
 #include "publish.h"
+#include "reply_signing.h"
 #include "request_stats.h"
 #include "routes.h"
 #include "service_options.h"
@@ -41,13 +41,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quorva-update-service: %s\n", error.c_str());
         return 1;
     }
-    std::optional<SigningKey> signingKey;
-    if (!options.signingKeyFile.empty()) {
-        signingKey = LoadSigningKey(options.signingKeyFile, error);
-        if (!signingKey) {
-            std::fprintf(stderr, "quorva-update-service: %s\n", error.c_str());
-            return 1;
-        }
+    const std::optional<ReplySigner> signer = LoadReplySigner(options.signer, error);
+    if (!signer && !error.empty()) {
+        std::fprintf(stderr, "quorva-update-service: %s\n", error.c_str());
+        return 1;
     }
     // A client that goes away mid-body must not end the service.
     std::signal(SIGPIPE, SIG_IGN);
@@ -68,7 +65,7 @@ int main(int argc, char** argv) {
     }
     httplib::Server& server = *listener;
     RequestStats stats;
-    ServiceContext context{catalog, options.faults, stats, {}, signingKey ? &*signingKey : nullptr};
+    ServiceContext context{catalog, options.faults, stats, {}, signer ? &*signer : nullptr};
     RegisterRoutes(server, context);
 
     int port = options.port;

@@ -158,6 +158,8 @@ std::string NginxConfig(const SiteReplies& site, const NginxSite& where) {
         text += "    ssl_certificate " + Quoted(*where.tlsCertificate) + ";\n";
         text += "    ssl_certificate_key " + Quoted(*where.tlsKey) + ";\n";
     }
+    // The server's version helps nobody but an attacker choosing an exploit.
+    text += "    server_tokens off;\n";
     text += "    root " + Quoted(where.root) + ";\n";
     text += "    error_page 404 /" + std::string(kNotFoundFile) + ";\n\n";
     text += "    location = /" + std::string(kNotFoundFile) +

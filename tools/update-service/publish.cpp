@@ -30,20 +30,22 @@ struct PublishOptions {
     std::string listen = "127.0.0.1:8080";
     std::optional<std::string> tlsCertificate;
     std::optional<std::string> tlsKey;
-    std::string signingKeyFile;
+    SignerOptions signer;
 };
 
 bool ParsePublishOptions(const std::vector<std::string>& args, PublishOptions& options,
                          std::string& error) {
     const std::map<std::string, std::string*> values = {
-        {"--catalog", &options.catalogFolder},      {"--out", &options.out},
-        {"--base-url", &options.baseUrl},           {"--listen", &options.listen},
-        {"--signing-key", &options.signingKeyFile},
+        {"--catalog", &options.catalogFolder},
+        {"--out", &options.out},
+        {"--base-url", &options.baseUrl},
+        {"--listen", &options.listen},
     };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         const auto plain = values.find(option);
-        if (plain == values.end() && option != "--tls-cert" && option != "--tls-key") {
+        if (plain == values.end() && !IsSignerOption(option) && option != "--tls-cert" &&
+            option != "--tls-key") {
             error = "unknown option: " + option;
             return false;
         }
@@ -52,7 +54,11 @@ bool ParsePublishOptions(const std::vector<std::string>& args, PublishOptions& o
             return false;
         }
         const std::string& value = args[++i];
-        if (plain != values.end()) {
+        if (TakeSignerOption(option, value, options.signer, error)) {
+            if (!error.empty()) {
+                return false;
+            }
+        } else if (plain != values.end()) {
             *plain->second = value;
         } else if (option == "--tls-cert") {
             options.tlsCertificate = value;
@@ -203,16 +209,15 @@ int RunPublish(const std::vector<std::string>& args) {
         nginx.tlsCertificate = fs::absolute(*options.tlsCertificate).string();
         nginx.tlsKey = fs::absolute(*options.tlsKey).string();
     }
-    std::optional<SigningKey> signingKey;
-    if (!options.signingKeyFile.empty()) {
-        signingKey = LoadSigningKey(options.signingKeyFile, error);
-        if (!signingKey) {
-            std::fprintf(stderr, "quorva-update-service publish: %s\n", error.c_str());
-            return 1;
-        }
+    const std::optional<ReplySigner> signer = LoadReplySigner(options.signer, error);
+    if (!signer && !error.empty()) {
+        std::fprintf(stderr, "quorva-update-service publish: %s\n", error.c_str());
+        return 1;
     }
+    // Every run signs anew: the signatures expire, so a publisher re-runs
+    // publish before the lifetime ends.
     const SiteReplies site =
-        BuildSiteReplies(catalog, options.baseUrl, signingKey ? &*signingKey : nullptr);
+        BuildSiteReplies(catalog, options.baseUrl, signer ? &*signer : nullptr);
 
     // Written beside the destination and moved in whole, so that a failed
     // publish never leaves a half-written site behind.

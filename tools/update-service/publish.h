@@ -11,4 +11,5 @@ int RunPublish(const std::vector<std::string>& args);
 inline constexpr const char* kPublishUsage =
     "usage: quorva-update-service publish --catalog DIR --out SITE --base-url URL\n"
     "           [--listen ADDR:PORT] [--tls-cert FILE --tls-key FILE]\n"
-    "           [--signing-key PRIVATE.pem]\n";
+    "           [--signing-key PRIVATE.pem [--key-id ID] [--signing-time UNIX-SECONDS]\n"
+    "            [--signature-lifetime DAYS]]\n";

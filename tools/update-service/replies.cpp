@@ -38,6 +38,19 @@ std::string ExpandBase(std::string text, const std::string& base) {
     return text;
 }
 
+std::vector<RequestValue> VersionSignatureValues(const Catalog& catalog,
+                                                 const std::string& productId,
+                                                 const std::string& toolVersion) {
+    const CatalogProduct* product = catalog.FindProduct(productId);
+    if (product == nullptr) {
+        return VersionReplyValues(kAnyValue, kAnyValue);
+    }
+    if (!product->rawVersionReply && toolVersion == product->latestToolVersion) {
+        return VersionReplyValues(productId, toolVersion);
+    }
+    return VersionReplyValues(productId, kAnyValue);
+}
+
 std::string VersionReply(const Catalog& catalog, const std::string& productId,
                          const std::string& toolVersion, const std::string& base) {
     const CatalogProduct* product = catalog.FindProduct(productId);
@@ -99,7 +112,7 @@ std::string UpdateListReply(const Catalog& catalog, const std::string& productId
             const std::string digest =
                 badDigests ? MismatchingDigest(file->sha1Hex) : file->sha1Hex;
             reply += "<File><hash>" + digest + "</hash><uri>" + base + "/files/" + name +
-                     "</uri></File>\n";
+                     "</uri><size>" + std::to_string(file->size) + "</size></File>\n";
         }
     }
     reply += "</UpdateList>\n";

@@ -4,7 +4,7 @@
 
 #include "file_responses.h"
 #include "replies.h"
-#include "service/list_signature_check.h"
+#include "service/reply_signature.h"
 #include "service/update_list.h"
 
 namespace {
@@ -33,14 +33,42 @@ std::string AlteredList(std::string body) {
     return body;
 }
 
+std::string VersionBody(const ServiceContext& context, const httplib::Request& request) {
+    return VersionReply(context.catalog, request.get_param_value(kProductParam),
+                        request.get_param_value(kToolVersionParam), context.base);
+}
+
+// A signature with one byte of the signature itself changed.
+std::string Spoiled(std::string document) {
+    const size_t at = document.find("signature: ");
+    if (at != std::string::npos) {
+        char& c = document[at + 11];
+        c = c == 'A' ? 'B' : 'A';
+    }
+    return document;
+}
+
+// The signature of the version reply the same query gets.
+std::optional<std::string> SignatureOfVersionReply(const ServiceContext& context,
+                                                   const httplib::Request& request) {
+    if (context.signer == nullptr) {
+        return std::nullopt;
+    }
+    const std::string signature = context.signer->Sign(
+        kVersionReplyKind,
+        VersionSignatureValues(context.catalog, request.get_param_value(kProductParam),
+                               request.get_param_value(kToolVersionParam)),
+        VersionBody(context, request));
+    return context.faults.badSignature ? Spoiled(signature) : signature;
+}
+
 // The signature of the update list the same query gets; nothing for a list
 // without records, which the wizard takes unsigned.
 std::optional<std::string> SignatureOfUpdateList(const ServiceContext& context,
                                                  const httplib::Request& request) {
     int brandId = 0;
     int modelId = 0;
-    if (context.signingKey == nullptr ||
-        !ParseNumber(request.get_param_value(kBrandParam), brandId) ||
+    if (context.signer == nullptr || !ParseNumber(request.get_param_value(kBrandParam), brandId) ||
         !ParseNumber(request.get_param_value(kModelParam), modelId)) {
         return std::nullopt;
     }
@@ -49,25 +77,32 @@ std::optional<std::string> SignatureOfUpdateList(const ServiceContext& context,
         return std::nullopt;
     }
     const int signedModel = context.faults.signatureOfOtherModel ? modelId + 1 : modelId;
-    const std::string query =
-        UpdateListQuery(brandId, signedModel, request.get_param_value(kVersionParam),
-                        request.get_param_value(kListProductParam));
-    std::string signature = UpdateListSignature(*context.signingKey, query, body);
-    if (context.faults.badSignature) {
-        signature[0] = signature[0] == 'A' ? 'B' : 'A';
-    }
-    return signature;
+    const std::string signature = context.signer->Sign(
+        kUpdateListReplyKind,
+        UpdateListValues(brandId, signedModel, request.get_param_value(kVersionParam),
+                         request.get_param_value(kListProductParam)),
+        body);
+    return context.faults.badSignature ? Spoiled(signature) : signature;
 }
 
 }  // namespace
 
 void RegisterRoutes(httplib::Server& server, ServiceContext& context) {
-    server.Get(kVersionPagePath, [&context](const httplib::Request& request,
-                                            httplib::Response& response) {
-        context.stats.CountVersionQuery();
-        response.set_content(VersionReply(context.catalog, request.get_param_value(kProductParam),
-                                          request.get_param_value(kToolVersionParam), context.base),
-                             kXmlType);
+    server.Get(kVersionPagePath,
+               [&context](const httplib::Request& request, httplib::Response& response) {
+                   context.stats.CountVersionQuery();
+                   response.set_content(VersionBody(context, request), kXmlType);
+               });
+
+    server.Get(kVersionSignaturePath, [&context](const httplib::Request& request,
+                                                 httplib::Response& response) {
+        const std::optional<std::string> signature = SignatureOfVersionReply(context, request);
+        if (!signature) {
+            response.status = 404;
+            response.set_content(kNotFoundPage, kHtmlType);
+            return;
+        }
+        response.set_content(*signature, "text/plain");
     });
 
     server.Get(kUpdateListPagePath, [&context](const httplib::Request& request,

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "catalog.h"
-#include "list_signature.h"
+#include "reply_signing.h"
 #include "request_stats.h"
 #include "service_options.h"
 #include "service_pages.h"
@@ -17,9 +17,9 @@ struct ServiceContext {
     const FaultOptions& faults;
     RequestStats& stats;
     std::string base;
-    const SigningKey* signingKey = nullptr;  // signs update lists when set
+    const ReplySigner* signer = nullptr;  // signs the replies when set
 };
 
-// The version page, the update-list page and its signature, the files under
+// The version page, the update-list page and their signatures, the files under
 // /files/ and the access counts under /stats.
 void RegisterRoutes(httplib::Server& server, ServiceContext& context);

@@ -81,7 +81,7 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option != "--catalog" && option != "--port" && option != "--fault" &&
-            option != "--tls-cert" && option != "--tls-key" && option != "--signing-key") {
+            option != "--tls-cert" && option != "--tls-key" && !IsSignerOption(option)) {
             error = "unknown option: " + option;
             return false;
         }
@@ -90,7 +90,11 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             return false;
         }
         const std::string& value = args[++i];
-        if (option == "--catalog") {
+        if (TakeSignerOption(option, value, options.signer, error)) {
+            if (!error.empty()) {
+                return false;
+            }
+        } else if (option == "--catalog") {
             options.catalogFolder = value;
         } else if (option == "--port") {
             if (!ParseNumber(value, options.port)) {
@@ -101,8 +105,6 @@ bool ParseServiceOptions(const std::vector<std::string>& args, ServiceOptions& o
             options.tlsCertFile = value;
         } else if (option == "--tls-key") {
             options.tlsKeyFile = value;
-        } else if (option == "--signing-key") {
-            options.signingKeyFile = value;
         } else if (!ParseFault(value, options.faults, error)) {
             return false;
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "reply_signing.h"
+
 // Misbehaviour the service can be asked for, so that tests can drive the
 // wizard's failure paths against a real server.
 struct FaultOptions {
@@ -17,9 +19,9 @@ struct FaultOptions {
     std::optional<uint64_t> announcedLength;  // claim this body size; the file's bytes follow
     std::optional<uint32_t> dripMs;           // send one body byte per this many milliseconds
     bool noRange = false;  // answer Range requests with the whole body, on every request
-    // Signed update lists gone wrong (with --signing-key): a signature with
-    // one byte changed, a list with one digest digit changed after signing,
-    // and a signature made for another model's request.
+    // Signed replies gone wrong (with --signing-key): signatures with one
+    // byte changed, a list with one digest digit changed after signing, and
+    // a list signature made for another model's request.
     bool badSignature = false;
     bool alteredList = false;
     bool signatureOfOtherModel = false;
@@ -40,13 +42,15 @@ struct ServiceOptions {
     // With both, the service speaks HTTPS only (PEM certificate chain and key).
     std::string tlsCertFile;
     std::string tlsKeyFile;
-    // Ed25519 private key (PEM) that signs every update list with records.
-    std::string signingKeyFile;
+    // How the version replies and the update lists with records are signed.
+    SignerOptions signer;
 };
 
 inline constexpr const char* kServiceUsage =
     "usage: quorva-update-service --catalog DIR [--port N] [--fault MODE]...\n"
-    "                             [--tls-cert FILE --tls-key FILE] [--signing-key FILE]\n"
+    "                             [--tls-cert FILE --tls-key FILE]\n"
+    "                             [--signing-key FILE [--key-id ID] [--signing-time UNIX-SECONDS]\n"
+    "                              [--signature-lifetime DAYS]]\n"
     "fault modes: drop-after=N  bad-hash  html-error  not-rar  slow=KBPS  no-length\n"
     "             announce-length=N  drip=MS  no-range\n"
     "             bad-signature  altered-list  signature-other-model\n"

@@ -4,7 +4,8 @@
 // matched with their letter case, as the wizard sends them.
 inline constexpr const char* kVersionPagePath = "/quorva/quorup_Version.aspx";
 inline constexpr const char* kUpdateListPagePath = "/quorva/quorup_NewOBU.aspx";
-// The signature of the update list that the same query gets.
+// The signatures of the replies that the same query gets.
+inline constexpr const char* kVersionSignaturePath = "/quorva/quorup_Version.sig";
 inline constexpr const char* kUpdateListSignaturePath = "/quorva/quorup_NewOBU.sig";
 inline constexpr const char* kFilesPrefix = "/files/";
 

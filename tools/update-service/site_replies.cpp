@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "replies.h"
-#include "service/list_signature_check.h"
+#include "service/reply_signature.h"
 #include "service/service_get.h"
 #include "service/update_list.h"
 #include "service_pages.h"
@@ -18,6 +18,7 @@ namespace {
 constexpr size_t kVersionPage = 0;
 constexpr size_t kUpdateListPage = 1;
 constexpr size_t kSignaturePage = 2;
+constexpr size_t kVersionSignaturePage = 3;
 
 ValueMatch Text(const std::string& text) {
     return {ValueMatch::Kind::Text, text, 0};
@@ -54,37 +55,46 @@ std::string UnknownProductId(const Catalog& catalog) {
     return id;
 }
 
-void AddVersionReplies(const Catalog& catalog, const std::string& base, SiteReplies& site) {
+// A version reply for the request values `match` and, with a signer, its
+// signature; `productId` and `toolVersion` are one request the reply answers.
+void AddVersionReply(SiteReplies& site, const Catalog& catalog, const ReplySigner* signer,
+                     const std::vector<ValueMatch>& match, const std::string& productId,
+                     const std::string& toolVersion, const std::string& file,
+                     const std::string& body) {
+    site.replies.push_back({kVersionPage, match, file + ".xml", body});
+    if (signer != nullptr) {
+        site.replies.push_back(
+            {kVersionSignaturePage, match, file + ".sig",
+             signer->Sign(kVersionReplyKind,
+                          VersionSignatureValues(catalog, productId, toolVersion), body)});
+    }
+}
+
+void AddVersionReplies(const Catalog& catalog, const std::string& base, const ReplySigner* signer,
+                       SiteReplies& site) {
     size_t index = 0;
     for (const auto& [productId, product] : catalog.products) {
         const std::string folder =
             "replies/version/p" + std::to_string(index++) + "-" + FileNamePart(productId) + "/";
         if (product.rawVersionReply) {
-            site.replies.push_back({kVersionPage,
-                                    {Text(productId), Any()},
-                                    folder + "raw.xml",
-                                    VersionReply(catalog, productId, {}, base)});
+            AddVersionReply(site, catalog, signer, {Text(productId), Any()}, productId, {},
+                            folder + "raw", VersionReply(catalog, productId, {}, base));
             continue;
         }
         const std::string& latest = product.latestToolVersion;
         const std::string other = latest.empty() ? "V" : "";
-        site.replies.push_back({kVersionPage,
-                                {Text(productId), Text(latest)},
-                                folder + "latest.xml",
-                                VersionReply(catalog, productId, latest, base)});
-        site.replies.push_back({kVersionPage,
-                                {Text(productId), Any()},
-                                folder + "other.xml",
-                                VersionReply(catalog, productId, other, base)});
+        AddVersionReply(site, catalog, signer, {Text(productId), Text(latest)}, productId, latest,
+                        folder + "latest", VersionReply(catalog, productId, latest, base));
+        AddVersionReply(site, catalog, signer, {Text(productId), Any()}, productId, other,
+                        folder + "other", VersionReply(catalog, productId, other, base));
     }
-    site.replies.push_back({kVersionPage,
-                            {Any(), Any()},
-                            "replies/version/unknown.xml",
-                            VersionReply(catalog, UnknownProductId(catalog), {}, base)});
+    const std::string unknown = UnknownProductId(catalog);
+    AddVersionReply(site, catalog, signer, {Any(), Any()}, unknown, {}, "replies/version/unknown",
+                    VersionReply(catalog, unknown, {}, base));
 }
 
 void AddUpdateListReplies(const Catalog& catalog, const std::string& base,
-                          const SigningKey* signingKey, SiteReplies& site) {
+                          const ReplySigner* signer, SiteReplies& site) {
     size_t index = 0;
     for (const auto& [productId, product] : catalog.products) {
         const std::string folder =
@@ -107,11 +117,13 @@ void AddUpdateListReplies(const Catalog& catalog, const std::string& base,
                                 std::to_string(update.modelId), update.version, base, false);
             site.replies.push_back({kUpdateListPage, values, file + ".xml", body});
             // A list without records is taken unsigned, so it has no signature.
-            if (signingKey != nullptr && !UpdateListRecords(body).empty()) {
-                const std::string query =
-                    UpdateListQuery(update.brandId, update.modelId, update.version, productId);
-                site.replies.push_back({kSignaturePage, values, file + ".sig",
-                                        UpdateListSignature(*signingKey, query, body)});
+            if (signer != nullptr && !UpdateListRecords(body).empty()) {
+                site.replies.push_back(
+                    {kSignaturePage, values, file + ".sig",
+                     signer->Sign(kUpdateListReplyKind,
+                                  UpdateListValues(update.brandId, update.modelId, update.version,
+                                                   productId),
+                                  body)});
             }
         }
     }
@@ -155,7 +167,7 @@ std::string Respelled(const std::string& encoded, bool lowerHex, bool plusForBla
 }  // namespace
 
 SiteReplies BuildSiteReplies(const Catalog& catalog, const std::string& base,
-                             const SigningKey* signingKey) {
+                             const ReplySigner* signer) {
     SiteReplies site;
     site.pages.push_back(
         {"version", kVersionPagePath, {kProductParam, kToolVersionParam}, kXmlType, false});
@@ -169,8 +181,13 @@ SiteReplies BuildSiteReplies(const Catalog& catalog, const std::string& base,
                           {kBrandParam, kModelParam, kVersionParam, kListProductParam},
                           "text/plain",
                           true});
-    AddVersionReplies(catalog, base, site);
-    AddUpdateListReplies(catalog, base, signingKey, site);
+    site.pages.push_back({"versionsig",
+                          kVersionSignaturePath,
+                          {kProductParam, kToolVersionParam},
+                          "text/plain",
+                          true});
+    AddVersionReplies(catalog, base, signer, site);
+    AddUpdateListReplies(catalog, base, signer, site);
     return site;
 }
 

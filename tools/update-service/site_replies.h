@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "catalog.h"
-#include "list_signature.h"
+#include "reply_signing.h"
 
 // Every reply the service gives for a catalog, as a list of (request, file,
 // body): what `publish` writes as static files and what the web server's
@@ -43,11 +43,13 @@ struct SiteReplies {
 
 // Builds the replies with the functions the running service answers with, so
 // that the published site and the service cannot say different things.
-// `base` stands where the service puts its own address. With `signingKey`
-// every update list that has records gets its signature beside it; without,
-// the signature page answers 404 throughout, as the service without a key.
+// `base` stands where the service puts its own address. With `signer` every
+// version reply and every update list that has records gets its signature
+// beside it; without, the signature pages answer 404 throughout, as the
+// service without a key. Version replies are signed for the values
+// VersionSignatureValues gives.
 SiteReplies BuildSiteReplies(const Catalog& catalog, const std::string& base,
-                             const SigningKey* signingKey);
+                             const ReplySigner* signer);
 
 // The spellings of `value` in a query that the service reads as `value`: as
 // it is (when it needs no escaping), percent-encoded as the wizard sends it,

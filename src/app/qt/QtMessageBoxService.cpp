@@ -57,6 +57,9 @@ int ShowOnUiThread(const std::string& text, const std::string& caption, BoxIcon 
             choices = {{QMessageBox::Retry, "重試", kAnswerRetry},
                        {QMessageBox::Cancel, "取消", kAnswerCancel}};
             break;
+        case BoxButtons::YesNoDefaultNo:
+            choices = {{QMessageBox::Yes, "是", kAnswerYes}, {QMessageBox::No, "否", kAnswerNo}};
+            break;
     }
     QMessageBox::StandardButtons set;
     for (const Choice& choice : choices) {
@@ -65,6 +68,10 @@ int ShowOnUiThread(const std::string& text, const std::string& caption, BoxIcon 
     box.setStandardButtons(set);
     for (const Choice& choice : choices) {
         box.button(choice.button)->setText(QString::fromUtf8(choice.label));
+    }
+    if (buttons == BoxButtons::YesNoDefaultNo) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
     }
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const Choice& choice : choices) {

@@ -42,10 +42,13 @@
 // closed while a message box is open, as for a person.
 #include "app/qt/WizardAutomation.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLocalSocket>
 #include <QMessageBox>
 #include <QPointer>
@@ -406,8 +409,20 @@ WizardAutomation::WizardAutomation(QObject* parent) : QObject(parent) {
 WizardAutomation::~WizardAutomation() = default;
 
 bool WizardAutomation::Listen(const QString& path) {
-    // A socket file left by a wizard that crashed would block the name.
-    QLocalServer::removeServer(path);
+    // A socket file left by a wizard that crashed would block the name; any
+    // other file there is the user's and is never replaced.
+    struct stat entry {};
+    const QByteArray native = QFile::encodeName(path);
+    if (lstat(native.constData(), &entry) == 0) {
+        if (!S_ISSOCK(entry.st_mode)) {
+            std::fprintf(stderr,
+                         "quorva-wizard: %s is not a socket; the automation socket is not opened "
+                         "and the file is left as it is\n",
+                         native.constData());
+            return false;
+        }
+        QLocalServer::removeServer(path);
+    }
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_.listen(path)) {
         std::fprintf(stderr, "quorva-wizard: cannot open the automation socket %s: %s\n",
