@@ -12,9 +12,6 @@
 // refused. Kept in the user's data folder, one line per reply:
 // "<signing time>\t<key>".
 
-// Where the record lies (native path); empty when the user has no data folder.
-std::string AcceptedRepliesFile();
-
 // The key of a reply: its kind and the request values it stands for
 // (`values` without the tool version, which only decides the notice text).
 std::string AcceptedReplyKey(const std::string& kind, const std::vector<RequestValue>& values);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <ctime>
 
+#include "app/app_folders.h"
+#include "platform/paths.h"
 #include "service/accepted_replies.h"
 
 namespace {
@@ -128,7 +130,9 @@ TrustVerdict JudgeSignedReply(const TrustedKeys& keys, const SignedReply& reply,
 TrustVerdict CheckReplyTrust(const SignedReply& reply, const std::string& signatureUrl,
                              const std::vector<RequestValue>& recordValues) {
     const TrustedKeys keys = WizardTrustedKeys();
-    const std::string record = AcceptedRepliesFile();
+    const std::string recordFile = AcceptedRepliesFile();
+    const std::string record =
+        recordFile.empty() ? std::string() : platform::ToNativePath(recordFile).path;
     const std::string recordKey = AcceptedReplyKey(reply.kind, recordValues);
     const bool askService = !keys.keys.empty();
     const ServiceReply signatureReply = askService ? ServiceGet(signatureUrl) : ServiceReply{};

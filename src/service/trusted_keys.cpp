@@ -55,12 +55,12 @@ bool UnsignedRepliesAllowed() {
 TrustedKeys LoadTrustedKeys(const std::vector<TrustedKeyFile>& configured) {
     TrustedKeys keys;
     for (const TrustedKeyFile& entry : configured) {
-        if (!IsValidKeyId(entry.keyId)) {
-            keys.problems.push_back(entry.pemPath + ": key id '" + entry.keyId +
+        if (!IsValidKeyId(entry.id)) {
+            keys.problems.push_back(entry.pemPath + ": key id '" + entry.id +
                                     "' is not letters, digits, '.', '_' or '-'");
             continue;
         }
-        AddKeyFile(keys, entry.keyId, entry.pemPath);
+        AddKeyFile(keys, entry.id, entry.pemPath);
     }
     if (const char* paths = std::getenv("QUORVA_SIGNING_KEY"); paths != nullptr) {
         std::istringstream list(paths);
@@ -79,8 +79,13 @@ TrustedKeys LoadTrustedKeys(const std::vector<TrustedKeyFile>& configured) {
 }
 
 TrustedKeys WizardTrustedKeys() {
-    // The trusted_key lines of wizard.conf join here once the wizard reads
-    // its configuration files; until then the environment and the build's
-    // key are the sources.
-    return LoadTrustedKeys({});
+    // QUORVA_SIGNING_KEY overrides the keys of the wizard.conf files; it is
+    // read (with its list of paths) by LoadTrustedKeys itself.
+    ConfigSources sources = CurrentConfigSources();
+    const bool keysFromEnvironment = sources.signingKeyVariable.has_value();
+    sources.signingKeyVariable.reset();
+    if (keysFromEnvironment) {
+        return LoadTrustedKeys({});
+    }
+    return LoadTrustedKeys(LoadWizardConfig(sources).trustedKeys);
 }

@@ -3,16 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/wizard_config.h"
 #include "service/reply_signature.h"
 
 // The public keys whose signatures the wizard accepts. Several at once, so a
 // publisher can add a new key before the old one is retired.
-
-// A key as a configuration file names it (`trusted_key = KEYID /path/pub.pem`).
-struct TrustedKeyFile {
-    std::string keyId;
-    std::string pemPath;
-};
 
 struct TrustedKey {
     std::string keyId;        // as configured, or the fingerprint

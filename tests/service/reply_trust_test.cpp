@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -175,6 +177,27 @@ TEST_F(ReplyTrustTest, EnvironmentNamesSeveralKeysAndTheirIdsAreFingerprints) {
     EXPECT_TRUE(keys.problems.empty());
 }
 
+// The wizard trusts the keys its wizard.conf names; QUORVA_SIGNING_KEY, when
+// set, takes their place.
+TEST_F(ReplyTrustTest, WizardTrustsTheKeysOfWizardConfUnlessTheEnvironmentNamesOthers) {
+    TestFolder config;
+    std::filesystem::create_directories(config.path() + "/quorva");
+    std::ofstream(config.path() + "/quorva/wizard.conf")
+        << "trusted_key = new " << newKey.publicKey << "\n";
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", config.path());
+    const std::string byNewKey = Signed(newKey, "new", Now() - 60);
+    {
+        const ScopedEnvironment noVariable("QUORVA_SIGNING_KEY", std::nullopt);
+        const TrustedKeys keys = WizardTrustedKeys();
+        ASSERT_NE(keys.Find("new"), nullptr);
+        EXPECT_TRUE(Judge(keys, Received(byNewKey)).accepted());
+    }
+    const ScopedEnvironment variable("QUORVA_SIGNING_KEY", oldKey.publicKey);
+    const TrustedKeys keys = WizardTrustedKeys();
+    EXPECT_EQ(keys.Find("new"), nullptr);
+    EXPECT_EQ(Judge(keys, Received(byNewKey)).refusal, TrustRefusal::UnknownKey);
+}
+
 TEST_F(ReplyTrustTest, KeysThatCannotBeUsedAreReportedNotSkipped) {
     const TrustedKeys keys = LoadTrustedKeys({{"missing", folder.path() + "/missing.pub.pem"},
                                               {"bad id!", newKey.publicKey},
@@ -268,12 +291,6 @@ TEST(AcceptedReplies, KeepTheNewestSigningTimePerReply) {
     EXPECT_TRUE(RememberAcceptedReply(file, odd, 7));
     EXPECT_EQ(NewestAcceptedReply(file, odd), 7);
     EXPECT_EQ(NewestAcceptedReply(file, altis), 2000);
-}
-
-TEST(AcceptedReplies, LieInTheUsersDataFolder) {
-    TestFolder data;
-    ScopedEnvironment xdg("XDG_DATA_HOME", data.path());
-    EXPECT_EQ(AcceptedRepliesFile(), data.path() + "/quorva/accepted-replies");
 }
 
 }  // namespace
