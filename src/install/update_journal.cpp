@@ -323,10 +323,18 @@ void UpdateLock::Finish() {
     }
     if (journal_ >= 0) {
         unlink(journalPath_.c_str());
-        // The journals' folder goes with the last journal.
-        const size_t slash = journalPath_.rfind('/');
-        if (slash != std::string::npos) {
-            rmdir(journalPath_.substr(0, slash).c_str());
+        // The journals' folder goes with the last journal, and the wizard's
+        // data folder with it when nothing else is kept there.
+        std::string folder = journalPath_;
+        for (int level = 0; level < 2; ++level) {
+            const size_t slash = folder.rfind('/');
+            if (slash == std::string::npos || slash == 0) {
+                break;
+            }
+            folder.resize(slash);
+            if (rmdir(folder.c_str()) != 0) {
+                break;
+            }
         }
     }
     Release();
