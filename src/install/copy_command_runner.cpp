@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "install/copy_brake.h"
 #include "install/copy_error_report.h"
 #include "install/copy_progress.h"
 #include "install/copy_script_names.h"
@@ -340,7 +341,9 @@ void CopyCommandRunner::RefuseLink(const std::string& path, const std::string& t
 
 void CopyCommandRunner::Give(FileCopyPipeline::File file) {
     if (!pipeline_) {
-        pipeline_ = std::make_unique<FileCopyPipeline>(volume_.IsRemembered() ? &volume_ : nullptr);
+        // Tests may hold every file back, to act while a copy goes on.
+        pipeline_ = std::make_unique<FileCopyPipeline>(volume_.IsRemembered() ? &volume_ : nullptr,
+                                                       CopyBrakeFromEnvironment());
     }
     TakeFinishedFiles(false);
     // Two names of one card file are never written at once: the later waits.

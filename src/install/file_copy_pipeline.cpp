@@ -17,7 +17,8 @@ bool IsReadOnlyFile(const std::string& path) {
 
 }  // namespace
 
-FileCopyPipeline::FileCopyPipeline(const CardVolume* volume) : volume_(volume) {}
+FileCopyPipeline::FileCopyPipeline(const CardVolume* volume, std::chrono::milliseconds brake)
+    : volume_(volume), brake_(brake) {}
 
 FileCopyPipeline::~FileCopyPipeline() {
     // Each thread is asked to stop and joined; one asked to stop still copies
@@ -90,6 +91,7 @@ void FileCopyPipeline::Halt() {
         HaltLocked();
     }
     fileFinished_.notify_all();
+    brakeReleased_.notify_all();
 }
 
 bool FileCopyPipeline::Halted() {
@@ -120,7 +122,11 @@ void FileCopyPipeline::CopyFiles(const std::stop_token& stop) {
         }
         Copy(entry->file);
         {
-            std::lock_guard guard(lock_);
+            std::unique_lock guard(lock_);
+            if (brake_.count() > 0) {
+                // Held back unless the pipeline halts or its threads are told to end.
+                brakeReleased_.wait_for(guard, stop, brake_, [this] { return halted_; });
+            }
             entry->finished = true;
             if (platform::ErrorHitsEveryFollowingFile(entry->file.error)) {
                 HaltLocked();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -46,8 +47,11 @@ class FileCopyPipeline {
 
     // With a card volume, every copy first makes sure the card is still
     // there, and a file that the copy put elsewhere once it had gone is
-    // removed again; both end the file with kErrorMediaChanged.
-    explicit FileCopyPipeline(const CardVolume* volume = nullptr);
+    // removed again; both end the file with kErrorMediaChanged. A brake
+    // (tests only) makes every copy last at least that long more, so a test
+    // can act while a small update is still being copied.
+    explicit FileCopyPipeline(const CardVolume* volume = nullptr,
+                              std::chrono::milliseconds brake = std::chrono::milliseconds(0));
     // Finishes every file given, then ends the threads.
     ~FileCopyPipeline();
     FileCopyPipeline(const FileCopyPipeline&) = delete;
@@ -87,10 +91,12 @@ class FileCopyPipeline {
     std::mutex lock_;
     std::condition_variable_any workGiven_;
     std::condition_variable fileFinished_;
-    std::deque<std::unique_ptr<Entry>> given_;  // in the walk's order, until taken back
-    std::deque<Entry*> waiting_;                // given and not yet begun
+    std::condition_variable_any brakeReleased_;  // by Halt
+    std::deque<std::unique_ptr<Entry>> given_;   // in the walk's order, until taken back
+    std::deque<Entry*> waiting_;                 // given and not yet begun
     uint64_t givenBytes_ = 0;
     bool halted_ = false;
     const CardVolume* volume_;
+    const std::chrono::milliseconds brake_;
     std::vector<std::jthread> threads_;  // started with the first file
 };

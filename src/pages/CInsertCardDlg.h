@@ -14,6 +14,9 @@ class CInsertCardDlg : public CKioskDialog {
 
     CInsertCardDlg(PageServices services, SharedRect* rect, QWidget* parent = nullptr);
 
+    // How often the page looks for a card; tests shorten it.
+    void SetWatchInterval(int milliseconds) { watch_.setInterval(milliseconds); }
+
   protected:
     void OnCommand(int controlId) override;
 

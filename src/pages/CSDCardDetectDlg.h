@@ -22,6 +22,9 @@ class CSDCardDetectDlg : public CKioskDialog {
 
     CSDCardDetectDlg(PageServices services, SharedRect* rect, QWidget* parent = nullptr);
 
+    // How often the page looks at the drives again; tests shorten it.
+    void SetWatchInterval(int milliseconds) { watch_.setInterval(milliseconds); }
+
     // What the last survey found (for tests and pictures).
     const std::vector<tagDrvInfo>& DriveList() const { return driveList_; }
     bool NoDriveFound() const { return noDriveFound_; }

@@ -10,14 +10,16 @@
 #include "demo_layout.h"
 #include "demo_road.h"
 #include "e2e_support.h"
+#include "install/copy_brake.h"
 #include "road_steps.h"
 #include "wizard_driver.h"
 
 namespace {
 
-// Large enough that the copy onto the card lasts well beyond the few
-// exchanges between seeing its progress and answering the question.
-constexpr const char* kDemoSize = "--size 384M";
+// Each file of the small demo held back this long, so that the copy onto the
+// card lasts well beyond the few exchanges between seeing its progress and
+// answering the question.
+constexpr const char* kCopyBrakeMs = "300";
 
 // The progress bar's position, or -1 while page 13 or its bar is not shown.
 int CopyProgress(wizarddrive::WizardDriver& driver) {
@@ -46,7 +48,8 @@ std::string BackupFolderOf(e2e::DemoRoad& road) {
 }
 
 TEST(CloseDuringTheCopyRoad, YesStopsTheCopyPutsTheUserFilesBackAndNamesTheBackupFolder) {
-    e2e::DemoRoad road(kDemoSize);
+    e2e::DemoRoad road;
+    road.options().environment.emplace_back(kCopyBrakeVariable, kCopyBrakeMs);
     ASSERT_TRUE(road.service().running()) << road.service().startError();
     wizarddrive::WizardDriver driver(road.options());
     ASSERT_NO_FATAL_FAILURE(e2e::DriveToTheInstall(driver));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,6 +188,46 @@ TEST_F(CopyPipeline, ARefusedFileComesBackInItsPlaceUncopied) {
     EXPECT_TRUE(card_.Exists("a.txt"));
     EXPECT_FALSE(card_.Exists("b.txt"));
     EXPECT_TRUE(card_.Exists("c.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// A brake holds every copied file back for at least its time, two files at
+// once, and the files are still copied whole.
+TEST_F(CopyPipeline, ABrakeHoldsBackEveryFileCopiedAndStillCopiesIt) {
+    constexpr auto kBrake = std::chrono::milliseconds(100);
+    const auto started = std::chrono::steady_clock::now();
+    {
+        FileCopyPipeline pipeline(nullptr, kBrake);
+        for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+            pipeline.Give(FileToCopy(name, 1000));
+        }
+        int taken = 0;
+        while (std::optional<FileCopyPipeline::File> file = pipeline.TakeFinished(true)) {
+            EXPECT_EQ(file->error, platform::kErrorSuccess) << file->target;
+            ++taken;
+        }
+        EXPECT_EQ(taken, 4);
+    }
+    // Four files on two threads: two brakes one after the other at least.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2 * kBrake);
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin"}) {
+        EXPECT_EQ(card_.ReadFile(name), source_.ReadFile(name)) << name;
+    }
+}
+
+// Ending the pipeline still copies every file given, without waiting out
+// the brake.
+TEST_F(CopyPipeline, EndingThePipelineCopiesTheFilesGivenWithoutWaitingOutTheBrake) {
+    const auto started = std::chrono::steady_clock::now();
+    {
+        FileCopyPipeline pipeline(nullptr, std::chrono::minutes(1));
+        pipeline.Give(FileToCopy("held.bin", 10));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_EQ(card_.ReadFile("held.bin"), source_.ReadFile("held.bin"));
 }
 
 }  // namespace

@@ -265,14 +265,17 @@ TEST(CardPage, NoticesACardPutInAndTakenOutWhileShown) {
     t.Build(4);
     auto* page = qobject_cast<CSDCardDetectDlg*>(t.page.get());
     ASSERT_NE(page, nullptr);
+    // Far more often than the wizard looks, so the test takes a fraction of a second.
+    constexpr int kTestWatchMs = 50;
+    page->SetWatchInterval(kTestWatchMs);
     size_t listedAfterInsert = 0;
     bool firstStillChosen = false;
     size_t listedAfterRemoval = 0;
     std::unique_ptr<ScopedDrive> inserted;
     const uint32_t result = RunPage(*page, [&](CKioskDialog& shown) {
         ASSERT_EQ(page->DriveList().size(), 1u);
-        Later(shown, 300, [&] { inserted = std::make_unique<ScopedDrive>('G', second.path()); });
-        Later(shown, 300 + 2 * CSDCardDetectDlg::kWatchIntervalMs, [&] {
+        Later(shown, 100, [&] { inserted = std::make_unique<ScopedDrive>('G', second.path()); });
+        Later(shown, 100 + 6 * kTestWatchMs, [&] {
             listedAfterInsert = page->DriveList().size();
             auto* e700 = shown.ControlAs<QRadioButton>(700);
             auto* g701 = shown.ControlAs<QRadioButton>(701);
@@ -280,7 +283,7 @@ TEST(CardPage, NoticesACardPutInAndTakenOutWhileShown) {
                                g701->isVisible() && DriveRootFromLabel(Utf8(g701->text())) == "G:";
             inserted.reset();
         });
-        Later(shown, 300 + 4 * CSDCardDetectDlg::kWatchIntervalMs, [&] {
+        Later(shown, 100 + 12 * kTestWatchMs, [&] {
             listedAfterRemoval = page->DriveList().size();
             shown.EndPage(kControlCancel);
         });
