@@ -37,6 +37,16 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
+// Paths compared as the card does: ASCII letters without case.
+std::string FoldedAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -223,7 +233,7 @@ void InstallToCard::StartInstall() {
     if (!resuming_) {
         const std::string base = WithoutTrailingSlashes(installRoot) + "\\";
         for (const RemovedFile& file : DriversOtherFiles(survey.removed, source, putBack,
-                                                         DriverFolders(installRoot, dataRoot))) {
+                                                         DriverTable(installRoot, dataRoot))) {
             otherFiles.push_back({base + file.relative, file.relative, true});
         }
     }
@@ -442,18 +452,34 @@ std::optional<FileFailure> InstallToCard::RestoreOtherFiles() {
     return std::nullopt;
 }
 
-std::set<std::string> InstallToCard::DriverFolders(const std::string& installRoot,
-                                                   const std::string& dataRoot) const {
-    const std::string base = WithoutTrailingSlashes(installRoot) + "\\";
-    const std::string root = WithoutTrailingSlashes(dataRoot);
-    std::set<std::string> folders;
+DriverTablePlaces InstallToCard::DriverTable(const std::string& installRoot,
+                                             const std::string& dataRoot) const {
+    const std::string base = FoldedAscii(WithoutTrailingSlashes(installRoot) + "\\");
+    const std::string root = FoldedAscii(WithoutTrailingSlashes(dataRoot));
+    std::vector<std::string> cardFiles;
     for (const UserFileRow& row : UserFileRows(State(), dataRoot, std::string())) {
-        const std::string folder = row.cardFile.substr(0, row.cardFile.rfind('\\'));
-        if (folder != root && StartsWith(folder, base)) {
-            folders.insert(folder.substr(base.size()));
+        cardFiles.push_back(row.cardFile);
+    }
+    // The rows the settings leave out are still the driver's table files.
+    for (const std::string* format :
+         {&State().MyPoiPathFormat, &State().RecentPathFormat, &State().ExtraPoiPathFormat}) {
+        if (std::optional<std::string> file = FillPathFormat(*format, dataRoot)) {
+            cardFiles.push_back(*file);
         }
     }
-    return folders;
+    DriverTablePlaces table;
+    for (const std::string& cardFile : cardFiles) {
+        const std::string file = FoldedAscii(cardFile);
+        if (!StartsWith(file, base)) {
+            continue;
+        }
+        table.files.insert(file.substr(base.size()));
+        const std::string folder = file.substr(0, file.rfind('\\'));
+        if (folder != root && folder.size() > base.size()) {
+            table.folders.insert(folder.substr(base.size()));
+        }
+    }
+    return table;
 }
 
 bool InstallToCard::FlushCard() {

@@ -10,6 +10,7 @@
 #include "app/page_table.h"
 #include "install/card_space_check.h"
 #include "install/copy_utility_ui.h"
+#include "install/kept_card_files.h"
 #include "install/update_journal.h"
 #include "install/user_data_backup.h"
 
@@ -129,10 +130,10 @@ class InstallToCard : public CXCopyUtilityUI {
     // there is room; the ones that stay on the PC are in `othersLeft_`. A
     // failure only when the card has gone.
     std::optional<FileFailure> RestoreOtherFiles();
-    // The folders below the delete line's folder where the table of the
-    // driver's files lies, but the navigation data's root.
-    std::set<std::string> DriverFolders(const std::string& installRoot,
-                                        const std::string& dataRoot) const;
+    // Where the table of the driver's files lies, below the delete line's
+    // folder.
+    DriverTablePlaces DriverTable(const std::string& installRoot,
+                                  const std::string& dataRoot) const;
     bool CardGone() const;
     void CommandFailed();
     // Ends an install that did not complete, with the message and the

@@ -48,20 +48,24 @@ void CollectImagePaths(const std::string& folder, const std::string& prefix,
 std::vector<RemovedFile> DriversOtherFiles(const std::vector<RemovedFile>& removed,
                                            const std::string& source,
                                            const std::set<std::string>& putBackFiles,
-                                           const std::set<std::string>& driverFolders) {
+                                           const DriverTablePlaces& table) {
     std::set<std::string> imageFiles;
     std::set<std::string> imageFolders;
     CollectImagePaths(source, std::string(), imageFiles, imageFolders);
     std::set<std::string> ownFolders;
-    for (const std::string& folder : driverFolders) {
+    for (const std::string& folder : table.folders) {
         ownFolders.insert(FoldedAscii(folder));
+    }
+    std::set<std::string> tableFiles;
+    for (const std::string& file : table.files) {
+        tableFiles.insert(FoldedAscii(file));
     }
     std::vector<RemovedFile> others;
     for (const RemovedFile& file : removed) {
         const std::string relative = FoldedAscii(file.relative);
         const size_t slash = relative.rfind('\\');
         if (slash == std::string::npos || putBackFiles.count(file.nativePath) != 0 ||
-            imageFiles.count(relative) != 0) {
+            imageFiles.count(relative) != 0 || tableFiles.count(relative) != 0) {
             continue;
         }
         const std::string top = relative.substr(0, relative.find('\\'));
