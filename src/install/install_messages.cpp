@@ -105,6 +105,16 @@ std::string KeptNote(const std::string& keptFolder) {
                      {ShownFolder(keptFolder)});
 }
 
+std::string OthersLeftNote(const std::string& folder) {
+    if (folder.empty()) {
+        return std::string();
+    }
+    return FillTexts(
+        "\n導航資料夾內您自己的其他檔案(例如行程記錄、音樂)，有些因記憶卡空間不足"
+        "或無法寫入而沒有放回記憶卡，保留在電腦上的這個資料夾(路徑與記憶卡上相同):\n%s",
+        {ShownFolder(folder)});
+}
+
 std::string NoRoomReason(uint64_t needed, uint64_t free) {
     return FillTexts("電腦硬碟的空間不足，需要 %s，只有 %s。",
                      {ByteSizeText(needed), ByteSizeText(free)});

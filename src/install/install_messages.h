@@ -27,6 +27,9 @@ std::string CompletedText();
 // Added to every message that ends an install once files were moved off
 // the card: where they are. Empty without a folder.
 std::string KeptNote(const std::string& keptFolder);
+// Added to "更新完成" when some of the driver's other files of the
+// navigation folder did not go back onto the card: where they are.
+std::string OthersLeftNote(const std::string& folder);
 
 // Another install holds the card; nothing was touched.
 std::string CardBusyText();

@@ -1,5 +1,6 @@
 #include "install/install_to_card.h"
 
+#include <algorithm>
 #include <set>
 
 #include "app/app_folders.h"
@@ -13,6 +14,7 @@
 #include "install/install_paths.h"
 #include "install/kept_card_files.h"
 #include "install/text_fill.h"
+#include "install/verified_copy.h"
 #include "platform/file_system.h"
 #include "platform/flush.h"
 #include "platform/guid.h"
@@ -23,6 +25,31 @@ namespace {
 
 constexpr const char* kTestFolderName = "\\.qvaTestDir";
 constexpr const char* kVlkraProductId = "VLKRA002";
+// The folder of the backup that holds the driver's other files of the
+// navigation folder, by their paths below the delete line's folder.
+constexpr const char* kOtherFilesFolder = "導航資料夾內的其他檔案";
+
+// The folder a path names without its trailing backslashes.
+std::string WithoutTrailingSlashes(std::string path) {
+    while (!path.empty() && path.back() == '\\') {
+        path.pop_back();
+    }
+    return path;
+}
+
+// Paths compared as the card does: ASCII letters without case.
+std::string FoldedAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
 
 }  // namespace
 
@@ -200,7 +227,18 @@ void InstallToCard::StartInstall() {
         OfferRetry();
         return;
     }
-    if (!resuming_ && !SaveUserData(dataRoot, onCard)) {
+    // The driver's other files inside the navigation folder go with the
+    // backup; an interrupted update's were saved the first time.
+    std::vector<UserFileRow> otherFiles;
+    if (!resuming_) {
+        const std::string base = WithoutTrailingSlashes(installRoot) + "\\";
+        for (const RemovedFile& file : DriversOtherFiles(survey.removed, source, putBack,
+                                                         DriverTable(installRoot, dataRoot))) {
+            otherFiles.push_back({base + file.relative, file.relative, true});
+        }
+    }
+    clusterBytes_ = cardFs.clusterBytes > 1 ? cardFs.clusterBytes : 1;
+    if (!resuming_ && !SaveUserData(dataRoot, onCard, otherFiles)) {
         lock_.Withdraw();
         OfferRetry();
         return;
@@ -248,10 +286,13 @@ bool InstallToCard::StopInstall() {
 }
 
 bool InstallToCard::SaveUserData(const std::string& dataRoot,
-                                 const std::vector<UserFileRow>& rowsOnCard) {
+                                 const std::vector<UserFileRow>& rowsOnCard,
+                                 const std::vector<UserFileRow>& otherFiles) {
     rows_.clear();
+    others_.clear();
+    othersLeft_.clear();
     backupFolder_.clear();
-    if (rowsOnCard.empty()) {
+    if (rowsOnCard.empty() && otherFiles.empty()) {
         return true;  // nothing of the user's on the card: nothing to keep safe
     }
     if (backupId_.empty()) {
@@ -270,12 +311,23 @@ bool InstallToCard::SaveUserData(const std::string& dataRoot,
             }
         }
     }
+    // Each other file keeps its path below the delete line's folder.
+    std::vector<UserFileRow> others = otherFiles;
+    for (UserFileRow& other : others) {
+        other.backupFile = folder + kOtherFilesFolder + "\\" + other.backupFile;
+    }
     if (!SaveOnPc(
-            folder, CardFileBytes(rows), [&] { return BackupUserFiles(rows); }, BackupFailedText)) {
+            folder, CardFileBytes(rows) + CardFileBytes(others),
+            [&] {
+                std::optional<FileFailure> failure = BackupUserFiles(rows);
+                return failure ? failure : BackupUserFiles(others);
+            },
+            BackupFailedText)) {
         return false;
     }
     backupFolder_ = folder;
     rows_ = rows;
+    others_ = others;
     return true;
 }
 
@@ -342,6 +394,7 @@ void InstallToCard::DropSavedData() {
     }
     backupFolder_.clear();
     rows_.clear();
+    others_.clear();
 }
 
 bool InstallToCard::CardGone() const {
@@ -349,7 +402,7 @@ bool InstallToCard::CardGone() const {
 }
 
 std::optional<FileFailure> InstallToCard::RestoreUserData() {
-    if (rows_.empty()) {
+    if (rows_.empty() && others_.empty()) {
         return std::nullopt;
     }
     if (CardGone()) {
@@ -357,8 +410,76 @@ std::optional<FileFailure> InstallToCard::RestoreUserData() {
         gone.error = platform::kErrorMediaChanged;
         return gone;
     }
-    return RestoreUserFiles(rows_, TargetVolume,
-                            [this](const std::string& cardFile) { OnFilePutBack(cardFile); });
+    std::optional<FileFailure> failure = RestoreUserFiles(
+        rows_, TargetVolume, [this](const std::string& cardFile) { OnFilePutBack(cardFile); });
+    if (failure && failure->error == platform::kErrorMediaChanged) {
+        return failure;
+    }
+    std::optional<FileFailure> gone = RestoreOtherFiles();
+    return failure ? failure : gone;
+}
+
+std::optional<FileFailure> InstallToCard::RestoreOtherFiles() {
+    othersLeft_.clear();
+    VerifiedCopy copy;
+    copy.card = &TargetVolume;
+    copy.makeFolders = true;
+    copy.placed = [this](const std::string& cardFile) { OnFilePutBack(cardFile); };
+    for (const UserFileRow& row : others_) {
+        if (CardGone()) {
+            FileFailure gone;
+            gone.error = platform::kErrorMediaChanged;
+            return gone;
+        }
+        // The new image comes first: a file without room stays on the PC.
+        uint64_t size = 0;
+        platform::GetFileSize(row.backupFile, size);
+        const uint64_t room = (size + clusterBytes_ - 1) / clusterBytes_ * clusterBytes_;
+        platform::DiskSpace disk;
+        if (platform::GetDiskFreeSpace(State().InstallTarget + "\\", disk) !=
+                platform::kErrorSuccess ||
+            disk.freeBytesAvailable < room) {
+            othersLeft_.push_back(row);
+            continue;
+        }
+        if (std::optional<FileFailure> failure = copy(row.backupFile, row.cardFile)) {
+            if (failure->error == platform::kErrorMediaChanged) {
+                return failure;
+            }
+            othersLeft_.push_back(row);
+        }
+    }
+    return std::nullopt;
+}
+
+DriverTablePlaces InstallToCard::DriverTable(const std::string& installRoot,
+                                             const std::string& dataRoot) const {
+    const std::string base = FoldedAscii(WithoutTrailingSlashes(installRoot) + "\\");
+    const std::string root = FoldedAscii(WithoutTrailingSlashes(dataRoot));
+    std::vector<std::string> cardFiles;
+    for (const UserFileRow& row : UserFileRows(State(), dataRoot, std::string())) {
+        cardFiles.push_back(row.cardFile);
+    }
+    // The rows the settings leave out are still the driver's table files.
+    for (const std::string* format :
+         {&State().MyPoiPathFormat, &State().RecentPathFormat, &State().ExtraPoiPathFormat}) {
+        if (std::optional<std::string> file = FillPathFormat(*format, dataRoot)) {
+            cardFiles.push_back(*file);
+        }
+    }
+    DriverTablePlaces table;
+    for (const std::string& cardFile : cardFiles) {
+        const std::string file = FoldedAscii(cardFile);
+        if (!StartsWith(file, base)) {
+            continue;
+        }
+        table.files.insert(file.substr(base.size()));
+        const std::string folder = file.substr(0, file.rfind('\\'));
+        if (folder != root && folder.size() > base.size()) {
+            table.folders.insert(folder.substr(base.size()));
+        }
+    }
+    return table;
 }
 
 bool InstallToCard::FlushCard() {
@@ -419,6 +540,29 @@ void InstallToCard::FinishInstall() {
         return;
     }
     RecordStep(kStepPutBackDone);
+    othersFolder_.clear();
+    if (!othersLeft_.empty()) {
+        // The ones that went back need no copy; the rest move out of the
+        // backup into a folder of their own, which the last message names.
+        for (const UserFileRow& row : others_) {
+            if (std::find_if(othersLeft_.begin(), othersLeft_.end(), [&](const UserFileRow& left) {
+                    return left.backupFile == row.backupFile;
+                }) == othersLeft_.end()) {
+                platform::DeleteFile(row.backupFile);
+            }
+        }
+        const std::string saved = backupFolder_ + kOtherFilesFolder;
+        const std::string base = BackupBaseFolder(State());
+        const std::string target = WithoutTrailingSlashes(NewKeptFolder(base));
+        if (MakeParentFolders(target) == platform::kErrorSuccess &&
+            platform::MoveFile(saved, target) == platform::kErrorSuccess) {
+            othersFolder_ = target + "\\";
+        } else {
+            // They stay in the backup folder, which then stays too.
+            othersFolder_ = saved + "\\";
+            backupFolder_.clear();
+        }
+    }
     DropSavedData();
     // The update is whole: its marks go, and the card stores that too.
     lock_.Finish();
@@ -431,7 +575,8 @@ void InstallToCard::FinishInstall() {
     State().ConfirmExit = 0;
     pageView_.FlashCaption();
     completed_ = true;
-    Boxes().Show(CompletedText() + KeptNote(keptFolder_), "", BoxIcon::Information, BoxButtons::Ok);
+    Boxes().Show(CompletedText() + KeptNote(keptFolder_) + OthersLeftNote(othersFolder_), "",
+                 BoxIcon::Information, BoxButtons::Ok);
 }
 
 bool InstallToCard::TakeCard() {
@@ -464,6 +609,8 @@ bool InstallToCard::TakeCard() {
 
 void InstallToCard::AdoptSavedData(const UpdateJournalRecord& record) {
     rows_.clear();
+    others_.clear();
+    othersLeft_.clear();
     backupFolder_.clear();
     if (record.backupFolder.empty() ||
         platform::GetFileAttributes(record.backupFolder) == platform::kInvalidFileAttributes) {
@@ -474,7 +621,9 @@ void InstallToCard::AdoptSavedData(const UpdateJournalRecord& record) {
         if (attributes != platform::kInvalidFileAttributes &&
             (attributes & platform::kAttributeDirectory) == 0) {
             // The card may stand in another drive this time.
-            rows_.push_back({State().InstallTarget + file.cardFile, file.backupFile, true});
+            const UserFileRow row{State().InstallTarget + file.cardFile, file.backupFile, true};
+            const bool other = StartsWith(file.backupFile, record.backupFolder + kOtherFilesFolder);
+            (other ? others_ : rows_).push_back(row);
         }
     }
     backupFolder_ = record.backupFolder;
@@ -489,8 +638,10 @@ bool InstallToCard::RecordUpdate() {
     record.modelCode = State().ModelCode;
     record.cardMapDate = State().CardMapDate;
     const size_t drive = State().InstallTarget.size();
-    for (const UserFileRow& row : rows_) {
-        record.saved.push_back({row.cardFile.substr(drive), row.backupFile});
+    for (const std::vector<UserFileRow>* rows : {&rows_, &others_}) {
+        for (const UserFileRow& row : *rows) {
+            record.saved.push_back({row.cardFile.substr(drive), row.backupFile});
+        }
     }
     const uint32_t error = lock_.Record(record);
     if (error == platform::kErrorSuccess) {

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/page_table.h"
 #include "install/card_space_check.h"
 #include "install/copy_utility_ui.h"
+#include "install/kept_card_files.h"
 #include "install/update_journal.h"
 #include "install/user_data_backup.h"
 
@@ -110,7 +112,8 @@ class InstallToCard : public CXCopyUtilityUI {
     // Each answers false after it has told the user why the install stops;
     // the card is untouched then.
     bool CheckCardSpace(const CardSurvey& survey);
-    bool SaveUserData(const std::string& dataRoot, const std::vector<UserFileRow>& rowsOnCard);
+    bool SaveUserData(const std::string& dataRoot, const std::vector<UserFileRow>& rowsOnCard,
+                      const std::vector<UserFileRow>& otherFiles);
     bool KeepCardFiles(const std::vector<RemovedFile>& files);
     // Saves files into a new folder on the PC: makes it, checks the room for
     // `needed` bytes, runs `save`. On a failure what was saved goes and the
@@ -123,6 +126,14 @@ class InstallToCard : public CXCopyUtilityUI {
     // Puts the user's files back when the card is still the one the install
     // began with; the first file that could not go back.
     std::optional<FileFailure> RestoreUserData();
+    // Puts the driver's other files of the navigation folder back where
+    // there is room; the ones that stay on the PC are in `othersLeft_`. A
+    // failure only when the card has gone.
+    std::optional<FileFailure> RestoreOtherFiles();
+    // Where the table of the driver's files lies, below the delete line's
+    // folder.
+    DriverTablePlaces DriverTable(const std::string& installRoot,
+                                  const std::string& dataRoot) const;
     bool CardGone() const;
     void CommandFailed();
     // Ends an install that did not complete, with the message and the
@@ -135,6 +146,13 @@ class InstallToCard : public CXCopyUtilityUI {
     std::string backupFolder_;
     std::string keptFolder_;
     std::vector<UserFileRow> rows_;  // the rows saved, and to put back
+    // The driver's other files of the navigation folder, saved in the backup
+    // folder and put back when the card has room.
+    std::vector<UserFileRow> others_;
+    std::vector<UserFileRow> othersLeft_;  // the ones that did not go back
+    // The folder on the PC that holds `othersLeft_` once the update is done.
+    std::string othersFolder_;
+    uint64_t clusterBytes_ = 1;
     uint64_t totalBytes_ = 0;
     bool completed_ = false;
     bool abandoned_ = false;

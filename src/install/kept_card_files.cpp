@@ -21,7 +21,62 @@ std::string FoldedAscii(std::string text) {
     return text;
 }
 
+// Every file and folder below `folder` (Windows form), relative and folded,
+// '\'-separated.
+void CollectImagePaths(const std::string& folder, const std::string& prefix,
+                       std::set<std::string>& files, std::set<std::string>& folders) {
+    std::vector<platform::FindData> entries;
+    ListWalkEntries(folder, entries);
+    for (const platform::FindData& entry : entries) {
+        if (entry.name == "." || entry.name == "..") {
+            continue;
+        }
+        const std::string relative = prefix + FoldedAscii(entry.name);
+        if (entry.IsDirectory()) {
+            if (!IsLinkEntry(entry) && folders.insert(relative).second) {
+                CollectImagePaths(JoinWalkPath(folder, entry.name), relative + "\\", files,
+                                  folders);
+            }
+        } else {
+            files.insert(relative);
+        }
+    }
+}
+
 }  // namespace
+
+std::vector<RemovedFile> DriversOtherFiles(const std::vector<RemovedFile>& removed,
+                                           const std::string& source,
+                                           const std::set<std::string>& putBackFiles,
+                                           const DriverTablePlaces& table) {
+    std::set<std::string> imageFiles;
+    std::set<std::string> imageFolders;
+    CollectImagePaths(source, std::string(), imageFiles, imageFolders);
+    std::set<std::string> ownFolders;
+    for (const std::string& folder : table.folders) {
+        ownFolders.insert(FoldedAscii(folder));
+    }
+    std::set<std::string> tableFiles;
+    for (const std::string& file : table.files) {
+        tableFiles.insert(FoldedAscii(file));
+    }
+    std::vector<RemovedFile> others;
+    for (const RemovedFile& file : removed) {
+        const std::string relative = FoldedAscii(file.relative);
+        const size_t slash = relative.rfind('\\');
+        if (slash == std::string::npos || putBackFiles.count(file.nativePath) != 0 ||
+            imageFiles.count(relative) != 0 || tableFiles.count(relative) != 0) {
+            continue;
+        }
+        const std::string top = relative.substr(0, relative.find('\\'));
+        const std::string parent = relative.substr(0, slash);
+        if (imageFolders.count(top) != 0 &&
+            (imageFolders.count(parent) == 0 || ownFolders.count(parent) != 0)) {
+            others.push_back(file);
+        }
+    }
+    return others;
+}
 
 std::vector<RemovedFile> FilesToKeep(const std::vector<RemovedFile>& removed,
                                      const std::string& source,

@@ -20,6 +20,25 @@ std::vector<RemovedFile> FilesToKeep(const std::vector<RemovedFile>& removed,
                                      const std::string& source,
                                      const std::set<std::string>& putBackFiles);
 
+// The driver's other files inside the image's folders, which the delete
+// line would remove without the image bringing them back: a trip log in the
+// save folder, music in a folder of its own. They are the removed files
+// whose top folder the image has (FilesToKeep takes the others), whose own
+// path the image does not hold, that are not among `putBackFiles` nor in the
+// table of the driver's files (`table.files`, also the rows the settings
+// leave out: those are left out on purpose), and that lie in a folder the
+// image lacks or in one of `table.folders`. Paths in `table` lie below the
+// delete line's folder, '\'-separated. Old map data in the image's own
+// folders is not kept.
+struct DriverTablePlaces {
+    std::set<std::string> files;
+    std::set<std::string> folders;  // but the navigation data's root
+};
+std::vector<RemovedFile> DriversOtherFiles(const std::vector<RemovedFile>& removed,
+                                           const std::string& source,
+                                           const std::set<std::string>& putBackFiles,
+                                           const DriverTablePlaces& table);
+
 // A folder for them below `base` that does not exist yet:
 // "<base>\QUORVA保留的儲存卡檔案\<date> <time>\".
 std::string NewKeptFolder(const std::string& base);

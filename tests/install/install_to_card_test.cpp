@@ -225,7 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
                               {"app/nav.apk", "apk"},
                               {"music/song.mp3", "song"}},
                              {{"KT_Way/Maps/new.hdr", "new"}},
-                             {{"KT_Way/Maps/new.hdr", "new"}, {"music/song.mp3", "song"}},
+                             // The driver's own folder inside the navigation
+                             // folder goes back where it was.
+                             {{"KT_Way/Maps/new.hdr", "new"},
+                              {"KT_Way/Own/mine.txt", "inside"},
+                              {"music/song.mp3", "song"}},
                              {{"app/nav.apk", "apk"}}},
                     KeptCase{"NothingOutsideTheImage",
                              "\\KT_Way",
@@ -241,8 +245,10 @@ INSTANTIATE_TEST_SUITE_P(
         UserFileCase{"AllRowsInNaviFolder", "\\KT_Way", "", 1, 1, true,
                      Expected("KT_Way/", "user-poi", "user-recent", "QVAEXTRAPOI_A.DAT", true),
                      "%sSave\\QVAPOI17.dat"},
+        // The extra POI file the settings do not name is one of the driver's
+        // other files in the save folder: it goes back all the same.
         UserFileCase{"PoiAndRecentNotKept", "\\KT_Way", "", 0, 0, false,
-                     Expected("KT_Way/", "image-poi", "image-recent", "", false),
+                     Expected("KT_Way/", "image-poi", "image-recent", "QVAEXTRAPOI_A.DAT", true),
                      "%sSave\\QVAPOI17.dat"},
         // Without a navigation folder the delete line takes every file.
         UserFileCase{"DataInTheCardRoot", "", "", 1, 0, true,
