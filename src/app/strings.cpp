@@ -117,6 +117,14 @@ const char* LoadString(int id) {
             return "%s 有密碼保護，無法解壓縮";
         case IDS_REASON_DAMAGED:
             return "壓縮檔損毀或分割檔案不完整：%s";
+        case IDS_EXTRACT_NO_ROOM:
+            return "電腦的磁碟空間不足，未解壓縮任何檔案。\n解壓縮需要 %s，%s 只剩 %s。"
+                   "\n請清出磁碟空間後再試一次。";
+        case IDS_EXTRACT_DISK_FULL:
+            return "電腦的磁碟已滿，解壓縮無法完成（寫入 %s 時）。"
+                   "\n請清出磁碟空間後再試一次，所下載的資料包不必重新下載。";
+        case IDS_REASON_NO_ROOM:
+            return "磁碟空間不足：需要 %s，只剩 %s";
         case IDS_TOOL_VERSION:
             return "V2.0.0.34";
         case IDS_SERVICE_CERTIFICATE_FAILED:

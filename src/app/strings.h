@@ -56,6 +56,10 @@ enum StringId : int {
     IDS_REASON_UNSAFE_LINK = 90205,
     IDS_REASON_PASSWORD = 90206,
     IDS_REASON_DAMAGED = 90207,
+    // The PC's disk cannot hold the extracted files.
+    IDS_EXTRACT_NO_ROOM = 90208,
+    IDS_EXTRACT_DISK_FULL = 90209,
+    IDS_REASON_NO_ROOM = 90210,
 };
 
 // The text of a string id; an empty text for an id the table does not hold.

@@ -37,6 +37,16 @@ std::string DecompressSession::LogText() const {
     return logText_;
 }
 
+void DecompressSession::SetFailureBox(std::string text) {
+    std::lock_guard guard(textLock_);
+    failureBox_ = std::move(text);
+}
+
+std::string DecompressSession::TakeFailureBox() {
+    std::lock_guard guard(textLock_);
+    return std::exchange(failureBox_, std::string());
+}
+
 void DecompressSession::ClearLog() {
     std::lock_guard guard(textLock_);
     logText_.clear();

@@ -40,6 +40,12 @@ class DecompressSession {
     std::string LogText() const;
     void ClearLog();
 
+    // The box a failed extraction shows instead of the usual one, when the
+    // failure has a cause the driver can act on (a full disk); taking it
+    // clears it.
+    void SetFailureBox(std::string text);
+    std::string TakeFailureBox();
+
     // Set by every extraction call from the log file's date.
     int LogIsToday() const { return logIsToday_.load(); }
     void SetLogIsToday(int value) { logIsToday_.store(value); }
@@ -65,6 +71,7 @@ class DecompressSession {
     mutable std::mutex textLock_;
     std::string statusText_;
     std::string logText_;
+    std::string failureBox_;
 
     std::atomic<int> logIsToday_{0};
     std::mutex refreshLock_;

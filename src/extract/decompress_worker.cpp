@@ -34,7 +34,10 @@ void FailureSteps(DecompressSession& session) {
     WizardState& state = session.state();
     session.SetStatusText(LoadString(IDS_EXTRACT_FAILED_STATUS));
     state.DecompressStatus = kStatusExtractionFailed;
-    state.DecompressMessage = LoadString(IDS_EXTRACT_FAILED_BOX);
+    // A full disk is no fault of the download: say so, or the driver
+    // downloads the package again for nothing.
+    std::string box = session.TakeFailureBox();
+    state.DecompressMessage = box.empty() ? LoadString(IDS_EXTRACT_FAILED_BOX) : std::move(box);
     session.Post(kMsgDecompressFailed);
 }
 

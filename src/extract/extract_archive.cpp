@@ -23,6 +23,8 @@
 #include "extract/rar_headers.h"
 #include "extract/thread_utf8_locale.h"
 #include "extract/volume_set.h"
+#include "install/card_space_check.h"
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "platform/win_error.h"
 
@@ -56,6 +58,23 @@ std::string LoggedName(std::string_view storedName) {
 
 std::string Reason(int id, std::initializer_list<std::string_view> values) {
     return FillTemplate(LoadString(id), values);
+}
+
+bool IsDiskFull(uint32_t error) {
+    return error == platform::kErrorDiskFull || error == platform::kErrorHandleDiskFull;
+}
+
+// What the entries unpack to, as their headers declare: the writing stops at
+// these sizes, so a compression bomb is caught before its first byte.
+uint64_t UnpackedTotal(const RarListing& listing) {
+    uint64_t total = 0;
+    for (const RarEntry& entry : listing.entries) {
+        if (!entry.isDirectory) {
+            total =
+                entry.unpackedSize > UINT64_MAX - total ? UINT64_MAX : total + entry.unpackedSize;
+        }
+    }
+    return total;
 }
 
 bool IsAscii(std::string_view text) {
@@ -124,6 +143,9 @@ class ArchiveRun {
         ReportArchiveError(session_, code, reason);
         return ExtractOutcome::Failed;
     }
+    void NoteDiskFull(uint32_t error);
+    ExtractOutcome FailWriting(std::string_view logged, uint32_t error);
+    ExtractOutcome CheckRoom(const RarListing& listing);
     ExtractOutcome FailFromLibarchive(std::string_view subject);
     ExtractOutcome FailFromListing(const RarListing& listing);
     ExtractOutcome ExtractVolumes(size_t firstVolume, const RarListing& listing, size_t& index);
@@ -139,6 +161,34 @@ class ArchiveRun {
     ArchiveReader reader_;
     OutputTree tree_;
 };
+
+void ArchiveRun::NoteDiskFull(uint32_t error) {
+    if (IsDiskFull(error)) {
+        session_.SetFailureBox(FillTemplate(LoadString(IDS_EXTRACT_DISK_FULL), {destination_}));
+    }
+}
+
+ExtractOutcome ArchiveRun::FailWriting(std::string_view logged, uint32_t error) {
+    NoteDiskFull(error);
+    return Fail(kArchiveWrite,
+                Reason(IDS_REASON_WRITE, {logged, platform::FormatMessageText(error)}));
+}
+
+ExtractOutcome ArchiveRun::CheckRoom(const RarListing& listing) {
+    const uint64_t needed = UnpackedTotal(listing);
+    platform::DiskSpace space;
+    if (platform::GetDiskFreeSpace(destination_, space) != platform::kErrorSuccess ||
+        space.freeBytesAvailable >= needed) {
+        // A folder whose space cannot be read is left to the writes, whose
+        // full-disk error is reported as such.
+        return ExtractOutcome::Succeeded;
+    }
+    const std::string neededText = ByteSizeText(needed);
+    const std::string freeText = ByteSizeText(space.freeBytesAvailable);
+    session_.SetFailureBox(
+        FillTemplate(LoadString(IDS_EXTRACT_NO_ROOM), {neededText, destination_, freeText}));
+    return Fail(kArchiveWrite, Reason(IDS_REASON_NO_ROOM, {neededText, freeText}));
+}
 
 ExtractOutcome ArchiveRun::FailFromLibarchive(std::string_view subject) {
     const char* text = archive_error_string(reader_.get());
@@ -265,6 +315,10 @@ ExtractOutcome ArchiveRun::Run(std::string_view archivePath) {
                                                platform::FormatMessageText(error)}));
     }
 
+    if (const ExtractOutcome room = CheckRoom(listing); room != ExtractOutcome::Succeeded) {
+        return room;
+    }
+
     ThreadUtf8Locale utf8;
     size_t index = 0;
     size_t firstVolume = 0;
@@ -318,6 +372,7 @@ ExtractOutcome ArchiveRun::ExtractEntry(archive_entry* entry, const RarEntry& kn
         return Fail(kArchiveFatal, Reason(IDS_REASON_UNSAFE_PATH, {logged}));
     }
     if (place.status == OutputTree::Status::Failed) {
+        NoteDiskFull(place.error);
         return Fail(kArchiveCreate,
                     Reason(IDS_REASON_CREATE, {logged, platform::FormatMessageText(place.error)}));
     }
@@ -339,6 +394,7 @@ ExtractOutcome ArchiveRun::WriteData(const std::string& nativePath, archive_entr
     const std::string logged = LoggedName(known.name);
     OutputFile file;
     if (const uint32_t error = file.Create(nativePath); error != platform::kErrorSuccess) {
+        NoteDiskFull(error);
         return Fail(kArchiveCreate,
                     Reason(IDS_REASON_CREATE, {logged, platform::FormatMessageText(error)}));
     }
@@ -358,11 +414,15 @@ ExtractOutcome ArchiveRun::WriteData(const std::string& nativePath, archive_entr
             return result != ARCHIVE_OK ? FailFromLibarchive(logged)
                                         : Fail(kArchiveFatal, Reason(IDS_REASON_DAMAGED, {logged}));
         }
+        // More data than the header declares would outgrow the space check.
+        if (size > known.unpackedSize - position) {
+            file.Discard();
+            return Fail(kArchiveFatal, Reason(IDS_REASON_DAMAGED, {logged}));
+        }
         crc = FastCrc32Update(crc, block, size);
         if (const uint32_t error = file.Write(block, size); error != platform::kErrorSuccess) {
             file.Discard();
-            return Fail(kArchiveWrite,
-                        Reason(IDS_REASON_WRITE, {logged, platform::FormatMessageText(error)}));
+            return FailWriting(logged, error);
         }
         position += size;
     }
@@ -379,8 +439,7 @@ ExtractOutcome ArchiveRun::WriteData(const std::string& nativePath, archive_entr
         file.Finish(hasTime, archive_entry_mtime(entry), archive_entry_mtime_nsec(entry));
     if (error != platform::kErrorSuccess) {
         file.Discard();
-        return Fail(kArchiveWrite,
-                    Reason(IDS_REASON_WRITE, {logged, platform::FormatMessageText(error)}));
+        return FailWriting(logged, error);
     }
     return ExtractOutcome::Succeeded;
 }

@@ -162,8 +162,8 @@ std::optional<ReplySignature> ParseReplySignature(const std::string& text) {
     return parsed;
 }
 
-void VerifyingKey::Release::operator()(void* key) const {
-    EVP_PKEY_free(static_cast<EVP_PKEY*>(key));
+void VerifyingKey::Release::operator()(void* pkey) const {
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(pkey));
 }
 
 std::optional<VerifyingKey> LoadVerifyingKey(const std::string& pemText, std::string& error) {

@@ -13,7 +13,7 @@
 #include "install/copy_error_report.h"
 #include "install/text_report.h"
 #include "install_test_support.h"
-#include "mounted_child.h"
+#include "support/mounted_child.h"
 #include "platform/drive_map.h"
 #include "support/named_case.h"
 #include "support/private_tmpfs.h"

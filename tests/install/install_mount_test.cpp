@@ -14,7 +14,7 @@
 #include "install/card_space_check.h"
 #include "install/text_report.h"
 #include "install_test_support.h"
-#include "mounted_child.h"
+#include "support/mounted_child.h"
 #include "platform/drive_map.h"
 #include "platform/paths.h"
 #include "support/private_tmpfs.h"

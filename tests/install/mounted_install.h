@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "install_test_support.h"
-#include "mounted_child.h"
+#include "support/mounted_child.h"
 
 // The install page run in a forked child (see mounted_child.h) on a card
 // that is often a small tmpfs, with hooks that make things go wrong.

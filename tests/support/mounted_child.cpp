@@ -1,4 +1,4 @@
-#include "mounted_child.h"
+#include "support/mounted_child.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
