@@ -65,23 +65,6 @@ Tree CardAfter() {
     return card;
 }
 
-struct InstallRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-InstallRun Install(const TestFolder& folder, const std::string& stopAt = "") {
-    std::string command = "XDG_DATA_HOME=" + ShellQuote(folder.path() + "/appdata") + " " +
-                          ShellQuote(QUORVA_CLI_PATH) + " install --card " +
-                          ShellQuote(folder.path() + "/card") + " --image " +
-                          ShellQuote(folder.path() + "/work/SDCard") + " --product-id KLTRV5";
-    if (!stopAt.empty()) {
-        command += " --stop-at " + ShellQuote(stopAt);
-    }
-    const CommandResult result = RunCommand(command);
-    return {result.exitCode, result.output};
-}
-
 void MakeScene(TestFolder& folder) {
     WriteTree(folder.path() + "/card", CardBefore());
     WriteTree(folder.path() + "/work/SDCard", Image());
@@ -100,11 +83,11 @@ TEST_P(DriversOtherFiles, GoBackWhereTheyWereAndNothingStaysOnThePc) {
 
     const std::string stopAt = GetParam().stopAt;
     if (!stopAt.empty()) {
-        const InstallRun killed = Install(folder, stopAt);
+        const CliInstallRun killed = InstallWithCli(folder, stopAt);
         ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << "the install was to kill itself:\n"
                                                   << killed.output;
     }
-    const InstallRun run = Install(folder);
+    const CliInstallRun run = InstallWithCli(folder);
 
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("box: 更新完成"), std::string::npos) << run.output;
@@ -129,7 +112,7 @@ TEST(DriversOtherFilesBackup, HoldsOnlyTheFilesTheImageNeitherReplacesNorBrings)
     TestFolder folder;
     MakeScene(folder);
 
-    const InstallRun killed = Install(folder, "backup-done");
+    const CliInstallRun killed = InstallWithCli(folder, "backup-done");
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
 
     // A file the image replaces (Help.dat) and the old map data are not kept.

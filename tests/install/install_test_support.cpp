@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "install/copy_command_runner.h"
+#include "support/run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -144,4 +145,16 @@ bool InstallHarness::Run(const std::function<bool(const PageMessageLoop::Message
             return !view.resultWord.has_value();
         },
         kQuietLimitMs);
+}
+
+CliInstallRun InstallWithCli(const TestFolder& folder, const std::string& stopAt) {
+    std::string command = "XDG_DATA_HOME=" + ShellQuote(folder.path() + "/appdata") + " " +
+                          ShellQuote(QUORVA_CLI_PATH) + " install --card " +
+                          ShellQuote(folder.path() + "/card") + " --image " +
+                          ShellQuote(folder.path() + "/work/SDCard") + " --product-id KLTRV5";
+    if (!stopAt.empty()) {
+        command += " --stop-at " + ShellQuote(stopAt);
+    }
+    const CommandResult result = RunCommand(command);
+    return {result.exitCode, result.output};
 }

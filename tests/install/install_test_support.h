@@ -152,3 +152,12 @@ class InstallHarness {
 
 // How long a test lets a running worker stay silent before it fails.
 inline constexpr uint32_t kQuietLimitMs = 30000;
+
+// `quorva-cli install` of the scene below `folder` (card/, work/SDCard/ as
+// the image, appdata/ as the user's data folder); `stopAt` names a step the
+// install stops itself at (its test-only --stop-at option).
+struct CliInstallRun {
+    int exitCode = -1;
+    std::string output;
+};
+CliInstallRun InstallWithCli(const TestFolder& folder, const std::string& stopAt = "");

@@ -69,23 +69,6 @@ Tree CardAfter() {
     return card;
 }
 
-struct InstallRun {
-    int exitCode = -1;
-    std::string output;
-};
-
-InstallRun Install(const TestFolder& folder, const std::string& stopAt = "") {
-    std::string command = "XDG_DATA_HOME=" + ShellQuote(folder.path() + "/appdata") + " " +
-                          ShellQuote(QUORVA_CLI_PATH) + " install --card " +
-                          ShellQuote(folder.path() + "/card") + " --image " +
-                          ShellQuote(folder.path() + "/work/SDCard") + " --product-id KLTRV5";
-    if (!stopAt.empty()) {
-        command += " --stop-at " + ShellQuote(stopAt);
-    }
-    const CommandResult result = RunCommand(command);
-    return {result.exitCode, result.output};
-}
-
 // Files only (the tree helpers skip empty folders the delete leaves).
 std::vector<std::string> FilesBelow(const std::string& root) {
     std::vector<std::string> names;
@@ -112,11 +95,11 @@ TEST_P(InstallKilled, TheNextRunFinishesTheUpdateWithTheDriversFiles) {
     WriteTree(folder.path() + "/work/SDCard", Image());
     folder.MakeFolder("appdata");
 
-    const InstallRun killed = Install(folder, GetParam().stopAt);
+    const CliInstallRun killed = InstallWithCli(folder, GetParam().stopAt);
     // The shell that ran it reports 128 + SIGKILL.
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << "the install was to kill itself:\n"
                                               << killed.output;
-    const InstallRun again = Install(folder);
+    const CliInstallRun again = InstallWithCli(folder);
 
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_NE(again.output.find("box: 上次更新這張記憶卡時，更新沒有完成"), std::string::npos)
@@ -150,7 +133,7 @@ TEST(InstallKilled, AMarkerCutShortBeforeTheUpdateBeganIsNoInterruptedUpdate) {
     // Killed between making the marker and recording the update in it.
     folder.WriteFile(std::string("card/") + kUpdateMarkerName, "quorva-update 1\nid={");
 
-    const InstallRun run = Install(folder);
+    const CliInstallRun run = InstallWithCli(folder);
 
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("上次更新"), std::string::npos) << run.output;
@@ -167,7 +150,7 @@ TEST(TwoInstalls, TheSecondIsRefusedAndTouchesNothing) {
     UpdateLock first;
     ASSERT_EQ(first.Take("F:\\"), UpdateLock::Outcome::New);
 
-    const InstallRun second = Install(folder);
+    const CliInstallRun second = InstallWithCli(folder);
 
     EXPECT_EQ(second.exitCode, 1) << second.output;
     EXPECT_NE(second.output.find("box: 另一個更新程式正在更新這張記憶卡"), std::string::npos)

@@ -3,9 +3,10 @@
 #include <openssl/bio.h>
 #include <openssl/pem.h>
 
-#include <charconv>
 #include <chrono>
 #include <stdexcept>
+
+#include "parse_number.h"
 
 std::optional<SigningKey> LoadSigningKey(const std::string& pemPath, std::string& error) {
     BIO* bio = BIO_new_file(pemPath.c_str(), "r");
@@ -28,13 +29,6 @@ std::optional<SigningKey> LoadSigningKey(const std::string& pemPath, std::string
 }
 
 namespace {
-
-template <typename Number>
-bool ParseNumber(const std::string& text, Number& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, code] = std::from_chars(text.data(), end, value);
-    return code == std::errc() && stop == end && !text.empty();
-}
 
 std::string PublicFingerprint(const SigningKey& key) {
     std::string raw(32, '\0');

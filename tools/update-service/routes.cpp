@@ -1,8 +1,7 @@
 #include "routes.h"
 
-#include <charconv>
-
 #include "file_responses.h"
+#include "parse_number.h"
 #include "replies.h"
 #include "service/reply_signature.h"
 #include "service/update_list.h"
@@ -14,12 +13,6 @@ std::string UpdateListBody(const ServiceContext& context, const httplib::Request
         context.catalog, request.get_param_value(kListProductParam),
         request.get_param_value(kBrandParam), request.get_param_value(kModelParam),
         request.get_param_value(kVersionParam), context.base, context.faults.badHash);
-}
-
-bool ParseNumber(const std::string& text, int& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, code] = std::from_chars(text.data(), end, value);
-    return code == std::errc() && stop == end && !text.empty();
 }
 
 // One digit of the first digest changed: what a list altered on its way

@@ -1,15 +1,8 @@
 #include "service_options.h"
 
-#include <charconv>
+#include "parse_number.h"
 
 namespace {
-
-template <typename Number>
-bool ParseNumber(const std::string& text, Number& value) {
-    const char* end = text.data() + text.size();
-    const auto [stop, code] = std::from_chars(text.data(), end, value);
-    return code == std::errc() && stop == end && !text.empty();
-}
 
 bool ParseFault(const std::string& mode, FaultOptions& faults, std::string& error) {
     const size_t equals = mode.find('=');
